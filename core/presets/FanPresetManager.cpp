@@ -307,17 +307,11 @@ TargetEvaluation
 FanPresetManager::evaluateTargetRPM(const FanInfo& fan, const TelemetrySnapshot& snapshot,
                                     std::optional<float> fixedManualTarget,
                                     std::optional<ActivePresetSelection> selection) const {
-    std::vector<CustomCurvePreset> presets;
-    ManualRPMMap manual;
-    {
-        std::lock_guard guard(lock_);
-        if (!selection) {
-            selection = activeSelection_;
-        }
-        presets = customPresets_;
-        manual = savedManualRPM_;
-    }
-    return evaluateTarget(fan, snapshot, fixedManualTarget, *selection, presets, manual);
+    // Evaluated under the lock rather than on copies: it runs for every fan on every tick.
+    std::lock_guard guard(lock_);
+    return evaluateTarget(fan, snapshot, fixedManualTarget,
+                          selection ? *selection : activeSelection_, customPresets_,
+                          savedManualRPM_);
 }
 
 void FanPresetManager::saveCustomPresetsInternal() {

@@ -86,7 +86,7 @@ private:
 // The two curves a first launch starts with, each with fresh identifiers.
 std::vector<CustomCurvePreset> seededPresets();
 
-// Pure target computation over copies of the store's state.
+// Pure target computation over the store's state.
 TargetEvaluation evaluateTarget(const FanInfo& fan, const TelemetrySnapshot& snapshot,
                                 std::optional<float> fixedManualTarget,
                                 const ActivePresetSelection& selection,

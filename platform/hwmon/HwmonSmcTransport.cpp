@@ -104,7 +104,7 @@ void HwmonSmcTransport::buildUnlocked() {
         fans_.resize(maxFans);
     }
     const auto count = static_cast<std::uint8_t>(fans_.size());
-    keys_[SMCKey::fanCount] = {
+    keys_[fourCharCode(SMCKey::fanCount)] = {
         SMCType::ui8, 1, [count] { return std::vector<std::uint8_t>{count}; }, {}, {}};
     calibrationStamp_ = calibrations_.stamp();
     const auto calibrations = calibrations_.load();
@@ -127,7 +127,7 @@ void HwmonSmcTransport::buildUnlocked() {
 
 void HwmonSmcTransport::addFloatKey(const std::string& name, std::string source,
                                     std::function<std::optional<double>()> value) {
-    keys_[name] = {
+    keys_[fourCharCode(name)] = {
         SMCType::flt,
         4,
         [value = std::move(value), source]() -> std::optional<std::vector<std::uint8_t>> {
@@ -157,11 +157,12 @@ void HwmonSmcTransport::addFanKeys(std::size_t index, const HwmonFanChannel& fan
     if (!steering.info.name.empty()) {
         std::vector<std::uint8_t> name(steering.info.name.begin(), steering.info.name.end());
         name.resize(std::min<std::size_t>(name.size(), sizeof(SMCKeyData_t{}.bytes)));
-        keys_[key(FanField::identification)] = {SMCType::text,
-                                                static_cast<std::uint32_t>(name.size()),
-                                                [name] { return std::optional(name); },
-                                                {},
-                                                fan.input};
+        keys_[fourCharCode(key(FanField::identification))] = {
+            SMCType::text,
+            static_cast<std::uint32_t>(name.size()),
+            [name] { return std::optional(name); },
+            {},
+            fan.input};
     }
 
     // A fan switched through pwmN_enable is steered by its duty; a target file is then the
@@ -180,10 +181,10 @@ void HwmonSmcTransport::addFanKeys(std::size_t index, const HwmonFanChannel& fan
                         return map->speedFor(static_cast<int>(
                             std::clamp<std::int64_t>(*duty, 0, FanDutyMap::fullDuty)));
                     });
-        keys_[key(FanField::target)].write = [this, fan,
-                                              steering](std::span<const std::uint8_t> bytes) {
-            return writeTarget(fan, steering, littleEndianFloat(bytes));
-        };
+        keys_[fourCharCode(key(FanField::target))].write =
+            [this, fan, steering](std::span<const std::uint8_t> bytes) {
+                return writeTarget(fan, steering, littleEndianFloat(bytes));
+            };
     }
 
     const auto modeFile = hwmonModeFile(fan);
@@ -191,19 +192,19 @@ void HwmonSmcTransport::addFanKeys(std::size_t index, const HwmonFanChannel& fan
         return this->writeMode(fan, bytes[0] != 0);
     };
     if (modeFile) {
-        keys_[key(FanField::mode)] = {SMCType::ui8, 1,
-                                      [modeFile]() -> std::optional<std::vector<std::uint8_t>> {
-                                          auto value = sysfs::readInteger(*modeFile);
-                                          if (!value) {
-                                              return std::nullopt;
-                                          }
-                                          return std::vector<std::uint8_t>{
-                                              static_cast<std::uint8_t>(*value == 1 ? 1 : 0)};
-                                      },
-                                      writeMode, *modeFile};
+        keys_[fourCharCode(key(FanField::mode))] = {
+            SMCType::ui8, 1,
+            [modeFile]() -> std::optional<std::vector<std::uint8_t>> {
+                auto value = sysfs::readInteger(*modeFile);
+                if (!value) {
+                    return std::nullopt;
+                }
+                return std::vector<std::uint8_t>{static_cast<std::uint8_t>(*value == 1 ? 1 : 0)};
+            },
+            writeMode, *modeFile};
     } else if (targetFile || fan.pwm) {
         // Steered by its target or duty alone: manual while this program holds it.
-        keys_[key(FanField::mode)] = {
+        keys_[fourCharCode(key(FanField::mode))] = {
             SMCType::ui8, 1,
             [this, id = fan.id]() -> std::optional<std::vector<std::uint8_t>> {
                 return std::vector<std::uint8_t>{
@@ -296,7 +297,7 @@ SmcTransport::Reply HwmonSmcTransport::call(const SMCRecordBytes& inputBytes) {
     if (rescanNeeded_) {
         buildUnlocked();
     }
-    auto it = keys_.find(stringFromFourCharCode(input.key));
+    auto it = keys_.find(input.key);
     if (it == keys_.end()) {
         output.result = keyNotFoundResult;
         return {SMCReturn::success, toBytes(output)};

@@ -117,7 +117,7 @@ private:
     std::vector<HwmonFanChannel> fans_;
     std::vector<HwmonFanSteering> steering_;
     std::string cpuPackageInput_;
-    std::map<std::string, VirtualKey> keys_;
+    std::map<std::uint32_t, VirtualKey> keys_; // by four-character code, as calls name them
     std::vector<std::shared_ptr<RaplMeter>> meters_;
     std::vector<std::string> notices_;
     std::vector<std::string> unlisted_;
