@@ -234,6 +234,8 @@ public:
     // Preset rules and the watchdog.
     void evaluatePresetRules(bool userInitiated = false);
     void checkSafetyWatchdog();
+    // The dashboard's "Acknowledge": clears the trip and its message.
+    void acknowledgeSafetyTrip();
 
     // Manual control and presets.
     void selectPreset(const ActivePresetSelection& selection);

@@ -57,6 +57,13 @@ void FanViewModel::evaluatePresetRules(bool userInitiated) {
     publish(manualRPM_, std::move(manual));
 }
 
+// The user has seen the banner. The message belongs to a trip, so it goes with it; a later
+// intervention writes a new one.
+void FanViewModel::acknowledgeSafetyTrip() {
+    publish(isSafetyTripped_, false);
+    publish(safetyMessage_, std::nullopt);
+}
+
 void FanViewModel::checkSafetyWatchdog() {
     if (cpuTemperature_.value >= tripCelsius) {
         const bool automatic = activeSelection_.value.isAutomatic();

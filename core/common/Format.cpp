@@ -3,11 +3,37 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <locale.h>
 #include <vector>
 
 namespace ventoral {
+namespace {
+
+// The C locale for this thread while formatting: once a GUI application exists the process
+// follows the user's locale, whose decimal mark may be a comma.
+class CLocaleScope {
+public:
+    CLocaleScope() : previous_(c() ? ::uselocale(c()) : nullptr) {}
+    ~CLocaleScope() {
+        if (previous_) {
+            ::uselocale(previous_);
+        }
+    }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    static locale_t c() {
+        static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+        return locale;
+    }
+    locale_t previous_;
+};
+
+} // namespace
 
 std::string cformat(const char* format, ...) {
+    CLocaleScope cLocale;
     va_list args;
     va_start(args, format);
     va_list copy;

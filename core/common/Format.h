@@ -5,7 +5,7 @@
 
 namespace ventoral {
 
-// printf-style formatting into a string; the C locale's full stop is the decimal mark.
+// printf-style formatting into a string; the decimal mark is a full stop whatever the locale.
 std::string cformat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // `text` without leading and trailing blanks and line ends.

@@ -3,6 +3,7 @@
 #include "application/menubar/TrioMenuBarIconRenderer.h"
 #include "platform/hwmon/HwmonSmcTransport.h"
 #include "tests/application/engine/EngineRig.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/SysfsFixture.h"
 
 #include <QLocale>
@@ -189,6 +190,50 @@ TEST(FanViewModelWatchdog, Cases) {
     rig.engine->pollTelemetry(true);
     EXPECT_FALSE(rig.engine->isSafetyTripped());
     EXPECT_EQ(rig.engine->safetyMessage(), std::nullopt);
+}
+
+TEST(FanViewModelWatchdog, AcknowledgeClearsTheTripAndItsMessage) {
+    Rig rig;
+    const CustomCurvePreset curve = testCurve();
+    rig.engine->saveCustomPreset(curve);
+    rig.engine->selectPreset(Selection::custom(curve.id));
+    rig.set("TC0P", 97);
+    rig.engine->pollTelemetry(true);
+    ASSERT_TRUE(rig.engine->isSafetyTripped());
+    QSignalSpy tripped(rig.engine.get(), &FanViewModel::isSafetyTrippedChanged);
+    rig.engine->acknowledgeSafetyTrip();
+    EXPECT_FALSE(rig.engine->isSafetyTripped());
+    EXPECT_EQ(rig.engine->safetyMessage(), std::nullopt);
+    EXPECT_EQ(tripped.count(), 1);
+    rig.engine->pollTelemetry(true); // still hot, but on Auto: nothing to intervene in
+    EXPECT_FALSE(rig.engine->isSafetyTripped());
+    rig.engine->selectPreset(Selection::custom(curve.id)); // the watchdog steps in again
+    rig.engine->pollTelemetry(true);
+    EXPECT_TRUE(rig.engine->isSafetyTripped());
+    EXPECT_EQ(rig.engine->safetyMessage(),
+              "Thermal Watchdog: CPU hit 97.0\u00B0C! Restoring Auto cooling.");
+}
+
+// The user's locale groups digits in the label; the C-style texts keep their full stop.
+TEST(FanViewModelReadouts, CommaLocaleGroupsDigitsButKeepsTheFullStop) {
+    testing::CommaLocale german;
+    ASSERT_TRUE(german.active()) << german.problem();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Rig rig;
+    const CustomCurvePreset curve = testCurve();
+    rig.engine->saveCustomPreset(curve);
+    rig.engine->selectPreset(Selection::custom(curve.id));
+    MenuBarDisplaySettings settings;
+    settings.showRPM = true;
+    rig.engine->updateMenuBarSettings(settings);
+    rig.set("F0Ac", 3600);
+    rig.set("F1Ac", 3000);
+    rig.set("TC0P", 96.3);
+    rig.engine->pollTelemetry(true);
+    EXPECT_EQ(rig.engine->safetyMessage(),
+              "Thermal Watchdog: CPU hit 96.3\u00B0C! Restoring Auto cooling.");
+    EXPECT_EQ(rig.engine->menuBarLabelText(), "50% \u2022 3.300 RPM \u2022 96\u00B0C");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST(FanViewModelManual, SpeedsAndLinking) {

@@ -1,5 +1,9 @@
 #include "core/power/PowerFormatters.h"
 
+#include "core/common/Format.h"
+#include "tests/support/CommaLocale.h"
+
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -15,7 +19,7 @@ struct FormatCase {
     const char* expected;
 };
 
-class PowerFormatterTexts : public testing::TestWithParam<FormatCase> {};
+class PowerFormatterTexts : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(PowerFormatterTexts, MatchExactly) {
     const auto& c = GetParam();
@@ -23,39 +27,39 @@ TEST_P(PowerFormatterTexts, MatchExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Watts, PowerFormatterTexts,
-                         testing::Values(FormatCase{PowerFormatters::watts, 0, "0.0 W"},
-                                         FormatCase{PowerFormatters::watts, -3, "0.0 W"},
-                                         FormatCase{PowerFormatters::watts, -0.0, "0.0 W"},
-                                         FormatCase{PowerFormatters::watts, 23.44, "23.4 W"},
-                                         FormatCase{PowerFormatters::watts, 99.94, "99.9 W"},
-                                         FormatCase{PowerFormatters::watts, 100, "100 W"},
-                                         FormatCase{PowerFormatters::watts, 140.4, "140 W"},
-                                         FormatCase{PowerFormatters::watts, nan, "\u2014"},
-                                         FormatCase{PowerFormatters::watts, inf, "\u2014"}));
+                         ::testing::Values(FormatCase{PowerFormatters::watts, 0, "0.0 W"},
+                                           FormatCase{PowerFormatters::watts, -3, "0.0 W"},
+                                           FormatCase{PowerFormatters::watts, -0.0, "0.0 W"},
+                                           FormatCase{PowerFormatters::watts, 23.44, "23.4 W"},
+                                           FormatCase{PowerFormatters::watts, 99.94, "99.9 W"},
+                                           FormatCase{PowerFormatters::watts, 100, "100 W"},
+                                           FormatCase{PowerFormatters::watts, 140.4, "140 W"},
+                                           FormatCase{PowerFormatters::watts, nan, "\u2014"},
+                                           FormatCase{PowerFormatters::watts, inf, "\u2014"}));
 
-INSTANTIATE_TEST_SUITE_P(VoltsAmpsTemperature, PowerFormatterTexts,
-                         testing::Values(FormatCase{PowerFormatters::volts, 12.454, "12.45 V"},
-                                         FormatCase{PowerFormatters::volts, -inf, "\u2014"},
-                                         FormatCase{PowerFormatters::amps, 1.25, "+1.25 A"},
-                                         FormatCase{PowerFormatters::amps, -0.5, "\u22120.50 A"},
-                                         FormatCase{PowerFormatters::amps, -0.004, "0.00 A"},
-                                         FormatCase{PowerFormatters::amps, 0.004, "0.00 A"},
-                                         FormatCase{PowerFormatters::amps, 0.0051, "+0.01 A"},
-                                         FormatCase{PowerFormatters::amps, nan, "\u2014"},
-                                         FormatCase{PowerFormatters::temperature, 31.5,
-                                                    "31.5 \u00B0C"},
-                                         FormatCase{PowerFormatters::temperature, nan, "\u2014"}));
+INSTANTIATE_TEST_SUITE_P(
+    VoltsAmpsTemperature, PowerFormatterTexts,
+    ::testing::Values(FormatCase{PowerFormatters::volts, 12.454, "12.45 V"},
+                      FormatCase{PowerFormatters::volts, -inf, "\u2014"},
+                      FormatCase{PowerFormatters::amps, 1.25, "+1.25 A"},
+                      FormatCase{PowerFormatters::amps, -0.5, "\u22120.50 A"},
+                      FormatCase{PowerFormatters::amps, -0.004, "0.00 A"},
+                      FormatCase{PowerFormatters::amps, 0.004, "0.00 A"},
+                      FormatCase{PowerFormatters::amps, 0.0051, "+0.01 A"},
+                      FormatCase{PowerFormatters::amps, nan, "\u2014"},
+                      FormatCase{PowerFormatters::temperature, 31.5, "31.5 \u00B0C"},
+                      FormatCase{PowerFormatters::temperature, nan, "\u2014"}));
 
 INSTANTIATE_TEST_SUITE_P(
     CompactMenuBar, PowerFormatterTexts,
-    testing::Values(FormatCase{PowerFormatters::compactMenuBarWatts, 7.3, "7.3W"},
-                    FormatCase{PowerFormatters::compactMenuBarWatts, 9.96, "10.0W"},
-                    FormatCase{PowerFormatters::compactMenuBarWatts, 10.4, "10W"},
-                    FormatCase{PowerFormatters::compactMenuBarWatts, 10.5, "11W"},
-                    FormatCase{PowerFormatters::compactMenuBarWatts, 24.5, "25W"},
-                    FormatCase{PowerFormatters::compactMenuBarWatts, -2, "0.0W"},
-                    FormatCase{PowerFormatters::compactMenuBarWatts, nan, "\u2014W"},
-                    FormatCase{PowerFormatters::compactMenuBarWatts, inf, "\u2014W"}));
+    ::testing::Values(FormatCase{PowerFormatters::compactMenuBarWatts, 7.3, "7.3W"},
+                      FormatCase{PowerFormatters::compactMenuBarWatts, 9.96, "10.0W"},
+                      FormatCase{PowerFormatters::compactMenuBarWatts, 10.4, "10W"},
+                      FormatCase{PowerFormatters::compactMenuBarWatts, 10.5, "11W"},
+                      FormatCase{PowerFormatters::compactMenuBarWatts, 24.5, "25W"},
+                      FormatCase{PowerFormatters::compactMenuBarWatts, -2, "0.0W"},
+                      FormatCase{PowerFormatters::compactMenuBarWatts, nan, "\u2014W"},
+                      FormatCase{PowerFormatters::compactMenuBarWatts, inf, "\u2014W"}));
 
 TEST(PowerDurationFormatter, HoursMinutes) {
     const std::pair<std::int64_t, const char*> cases[] = {
@@ -75,6 +79,28 @@ TEST(PowerDurationFormatter, Uptime) {
     for (auto [seconds, text] : cases) {
         EXPECT_EQ(PowerDurationFormatter::uptime(seconds), text) << seconds;
     }
+}
+
+} // namespace
+} // namespace ventoral
+
+namespace ventoral {
+namespace {
+
+// Under a locale whose decimal mark is a comma, every text keeps its full stop.
+TEST(PowerFormatterLocale, TextsKeepTheFullStopUnderACommaLocale) {
+    testing::CommaLocale german;
+    ASSERT_TRUE(german.active()) << german.problem();
+    char native[16];
+    std::snprintf(native, sizeof native, "%.1f", 7.3);
+    ASSERT_STREQ(native, "7,3"); // the locale really is in force for the C library
+    EXPECT_EQ(PowerFormatters::watts(7.3), "7.3 W");
+    EXPECT_EQ(PowerFormatters::volts(12.25), "12.25 V");
+    EXPECT_EQ(PowerFormatters::amps(-1.5), "\u22121.50 A");
+    EXPECT_EQ(PowerFormatters::temperature(31.4), "31.4 \u00B0C");
+    EXPECT_EQ(PowerFormatters::compactMenuBarWatts(4.25), "4.2W");
+    EXPECT_EQ(PowerDurationFormatter::uptime(3 * 86400 + 4 * 3600 + 12 * 60), "3d 4h 12m");
+    EXPECT_EQ(cformat("%.1f%%", 12.5), "12.5%");
 }
 
 } // namespace
