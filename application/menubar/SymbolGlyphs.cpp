@@ -1,7 +1,9 @@
 #include "application/menubar/SymbolGlyphs.h"
 
 #include <QPainterPath>
+#include <QPen>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -64,7 +66,7 @@ const QPainterPath* symbolPath(std::string_view name) {
     if (name == "fanblades.fill") {
         return &fan;
     }
-    if (name == "powerplug.portrait.fill" || name == "powerplug.fill") {
+    if (name == "powerplug.portrait.fill" || name == "powerplug.fill" || name == "powerplug") {
         return &plug;
     }
     if (name == "bolt.fill") {
@@ -91,8 +93,14 @@ bool drawSymbol(QPainter& painter, std::string_view name, double pointSize, QPoi
     place.translate(centre.x(), centre.y());
     place.scale(size, size);
     painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
+    if (name == "powerplug") {
+        // The plain plug is the filled one's outline: an adapter that is not there.
+        painter.setPen(QPen(color, std::max(size * 0.08, 1.0)));
+        painter.setBrush(Qt::NoBrush);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+    }
     painter.drawPath(place.map(*path));
     painter.restore();
     return true;
