@@ -1,0 +1,346 @@
+#include "application/ui/EngineRecords.h"
+
+#include <chrono>
+#include <initializer_list>
+#include <stdexcept>
+
+namespace ventoral::EngineRecords {
+namespace {
+
+template <typename T> QVariant optional(const std::optional<T>& value) {
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+QString raw(std::string_view value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+double seconds(TimePoint time) {
+    return std::chrono::duration<double>(time.time_since_epoch()).count();
+}
+
+QVariant field(const QVariantMap& map, const char* name) {
+    auto it = map.find(QString::fromLatin1(name));
+    if (it == map.end() || !it->isValid()) {
+        throw std::invalid_argument(std::string("missing field \"") + name + "\"");
+    }
+    return *it;
+}
+
+QString textField(const QVariantMap& map, const char* name) {
+    const QVariant value = field(map, name);
+    if (value.typeId() != QMetaType::QString) {
+        throw std::invalid_argument(std::string("field \"") + name + "\" is not a text");
+    }
+    return value.toString();
+}
+
+double numberField(const QVariantMap& map, const char* name) {
+    const QVariant value = field(map, name);
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || value.typeId() == QMetaType::QString) {
+        throw std::invalid_argument(std::string("field \"") + name + "\" is not a number");
+    }
+    return number;
+}
+
+bool boolField(const QVariantMap& map, const char* name) {
+    const QVariant value = field(map, name);
+    if (value.typeId() != QMetaType::Bool) {
+        throw std::invalid_argument(std::string("field \"") + name + "\" is not true or false");
+    }
+    return value.toBool();
+}
+
+Uuid uuidField(const QVariantMap& map, const char* name) {
+    const auto id = Uuid::parse(textField(map, name).toStdString());
+    if (!id) {
+        throw std::invalid_argument(std::string("field \"") + name + "\" is not an identifier");
+    }
+    return *id;
+}
+
+// The value of an enumeration whose raw name QML gave.
+template <typename E, typename Values>
+E enumField(const QVariantMap& map, const char* name, const Values& values) {
+    const std::string text = textField(map, name).toStdString();
+    for (E value : values) {
+        if (rawValue(value) == text) {
+            return value;
+        }
+    }
+    throw std::invalid_argument(std::string("field \"") + name + "\" has no value \"" + text +
+                                "\"");
+}
+
+constexpr std::initializer_list<MenuBarIconStyle> iconStyles{MenuBarIconStyle::trioRing,
+                                                             MenuBarIconStyle::fanBlades};
+constexpr std::initializer_list<TrioTopBatteryStyle> topStyles{
+    TrioTopBatteryStyle::smart, TrioTopBatteryStyle::percentage, TrioTopBatteryStyle::ringOnly};
+constexpr std::initializer_list<TrioCenterSlot> centerSlots{
+    TrioCenterSlot::fanGlyph, TrioCenterSlot::powerWatts, TrioCenterSlot::batteryPercent,
+    TrioCenterSlot::fanPercent};
+constexpr std::initializer_list<TrioBottomStyle> bottomStyles{
+    TrioBottomStyle::dots, TrioBottomStyle::arc, TrioBottomStyle::hidden};
+
+QVariantMap metric(const PowerFlowDiagramState::Metric& m) {
+    return {{"id", text(m.id)},
+            {"kind", raw(rawValue(m.kind))},
+            {"value", text(m.value)},
+            {"label", text(m.label)},
+            {"detail", optionalText(m.detail)},
+            {"help", optionalText(m.help)},
+            {"watts", m.watts},
+            {"fraction", m.fraction}};
+}
+
+} // namespace
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+QVariant optionalText(const std::optional<std::string>& value) {
+    return value ? QVariant(text(*value)) : QVariant();
+}
+
+QVariantMap toVariant(const FanInfo& fan) {
+    return {{"id", QVariant::fromValue(static_cast<qint64>(fan.id))},
+            {"name", text(fan.name)},
+            {"currentRPM", fan.currentRPM},
+            {"minRPM", fan.minRPM},
+            {"maxRPM", fan.maxRPM},
+            {"targetRPM", fan.targetRPM},
+            {"mode", QVariant::fromValue(static_cast<qint64>(rawValue(fan.mode)))},
+            {"isForced", fan.isForced},
+            {"percentage", fan.percentage()},
+            {"targetPercentage", fan.targetPercentage()}};
+}
+
+QVariantMap toVariant(const ThermalSensor& sensor) {
+    return {{"id", text(sensor.id)},
+            {"name", text(sensor.name)},
+            {"temperature", sensor.temperature},
+            {"category", raw(rawValue(sensor.category))}};
+}
+
+QVariantMap toVariant(const BatteryStateSnapshot& b, std::optional<double> systemWatts) {
+    return {{"isPresent", b.isPresent},
+            {"percentage", b.percentage},
+            {"isCharging", b.isCharging},
+            {"isCharged", b.isCharged},
+            {"isConnectedToPower", b.isConnectedToPower},
+            {"isLowPowerMode", b.isLowPowerMode},
+            {"timeToEmptyMinutes", optional(b.timeToEmptyMinutes)},
+            {"chargeTimeDescription", optionalText(b.chargeTime.formattedDescription())},
+            {"tintRole", raw(rawValue(b.tintRole()))},
+            {"symbolName", text(b.symbolName())},
+            {"summaryTitle", text(b.summaryTitle(systemWatts))},
+            {"summarySubtitle", text(b.summarySubtitle())}};
+}
+
+QVariantMap toVariant(const PowerTelemetrySnapshot& p) {
+    QVariantList ports;
+    for (const USBPortPower& port : p.usbPorts) {
+        ports.push_back(QVariantMap{{"id", QVariant::fromValue(static_cast<qint64>(port.id()))},
+                                    {"watts", port.watts},
+                                    {"deviceName", optionalText(port.deviceName)},
+                                    {"displayLabel", text(port.displayLabel())}});
+    }
+    return {{"systemWatts", optional(p.systemWatts)},
+            {"adapterInputWatts", optional(p.adapterInputWatts)},
+            {"batteryVolts", optional(p.batteryVolts)},
+            {"batteryAmps", optional(p.batteryAmps)},
+            {"displayWatts", optional(p.displayWatts)},
+            {"socPackageWatts", optional(p.socPackageWatts)},
+            {"usbOutputWatts", optional(p.usbOutputWatts)},
+            {"usbPorts", ports},
+            {"adapterRatedWatts", optional(p.adapterRatedWatts)},
+            {"chargingPortType", optionalText(p.chargingPortType)},
+            {"signedBatteryWatts", optional(p.signedBatteryWatts())},
+            {"chargingWatts", optional(p.chargingWatts())},
+            {"dischargingWatts", optional(p.dischargingWatts())},
+            {"primaryMenuBarWatts", optional(p.primaryMenuBarWatts())},
+            {"readAt", seconds(p.readAt)}};
+}
+
+QVariantMap toVariant(const BatteryHealthSnapshot& h) {
+    return {{"designCapacityMAh", optional(h.designCapacityMAh)},
+            {"maximumCapacityMAh", optional(h.maximumCapacityMAh)},
+            {"maximumCapacityPercent", optional(h.maximumCapacityPercent)},
+            {"healthPercent", optional(h.healthPercent)},
+            {"cycleCount", optional(h.cycleCount)},
+            {"temperatureCelsius", optional(h.temperatureCelsius)},
+            {"condition", h.condition ? QVariant(raw(rawValue(*h.condition))) : QVariant()},
+            {"uptimeSeconds", h.uptimeSeconds},
+            {"displayMaximumCapacityPercent", optional(h.displayMaximumCapacityPercent())}};
+}
+
+QVariantMap toVariant(const AppEnergyEntry& a) {
+    return {{"id", text(a.id)},
+            {"name", text(a.name)},
+            {"bundlePath", text(a.bundlePath)},
+            {"valueText", text(a.valueText)},
+            {"rawScore", a.rawScore},
+            {"basis", raw(rawValue(a.basis))}};
+}
+
+QVariantMap toVariant(const PowerHistoryPoint& p) {
+    return {{"id", text(p.id.string())},      {"timestamp", seconds(p.timestamp)},
+            {"inputWatts", p.inputWatts},     {"systemWatts", p.systemWatts},
+            {"batteryWatts", p.batteryWatts}, {"displayWatts", p.displayWatts}};
+}
+
+QVariantMap toVariant(const ActivePresetSelection& s) {
+    static constexpr const char* kinds[] = {"builtin", "custom", "manualFixed"};
+    QVariantMap map{{"kind", QString::fromLatin1(kinds[static_cast<int>(s.kind())])},
+                    {"title", text(s.title())},
+                    {"isAutomatic", s.isAutomatic()}};
+    map["builtin"] = s.kind() == ActivePresetSelection::Kind::builtin
+                         ? QVariant(raw(rawValue(s.builtinType())))
+                         : QVariant();
+    map["customId"] = s.kind() == ActivePresetSelection::Kind::custom
+                          ? QVariant(text(s.customId().string()))
+                          : QVariant();
+    return map;
+}
+
+QVariantMap toVariant(const CustomCurvePreset& preset) {
+    QVariantList points;
+    for (const CurveControlPoint& p : preset.controlPoints) {
+        points.push_back(QVariantMap{{"id", text(p.id.string())},
+                                     {"temperature", p.temperature},
+                                     {"rpmPercentage", p.rpmPercentage}});
+    }
+    return {{"id", text(preset.id.string())},
+            {"name", text(preset.name)},
+            {"sensorBinding", raw(rawValue(preset.sensorBinding))},
+            {"controlPoints", points},
+            {"isLinked", preset.isLinked}};
+}
+
+QVariantMap toVariant(const MenuBarDisplaySettings& s) {
+    return {{"showIcon", s.showIcon},
+            {"iconStyle", raw(rawValue(s.iconStyle))},
+            {"trioTopStyle", raw(rawValue(s.trioTopStyle))},
+            {"trioCenterSlot", raw(rawValue(s.trioCenterSlot))},
+            {"trioBottomStyle", raw(rawValue(s.trioBottomStyle))},
+            {"showPercentage", s.showPercentage},
+            {"showRPM", s.showRPM},
+            {"showCPUTemp", s.showCPUTemp},
+            {"showGPUTemp", s.showGPUTemp},
+            {"showPowerWatts", s.showPowerWatts},
+            {"showBatteryPercent", s.showBatteryPercent}};
+}
+
+QVariantMap toVariant(const FanLimitsInfo& l) {
+    return {{"index", QVariant::fromValue(static_cast<qint64>(l.index))},
+            {"name", text(l.name)},
+            {"minimum", optional(l.minimum)},
+            {"maximum", optional(l.maximum)},
+            {"source", QString::fromUtf8(limitsSourceText(l.source))},
+            {"calibratable", l.calibratable}};
+}
+
+QVariantMap toVariant(const FanCalibrationStatus& s) {
+    return {{"index", QVariant::fromValue(static_cast<qint64>(s.index))},
+            {"running", s.running},
+            {"fraction", s.fraction},
+            {"message", text(s.message)},
+            {"succeeded", s.succeeded}};
+}
+
+QVariantMap toVariant(const PowerInfoBarState& state) {
+    QVariantList items;
+    for (const PowerInfoBarItem& item : state.items) {
+        items.push_back(QVariantMap{{"id", raw(item.id())},
+                                    {"kind", raw(rawValue(item.kind))},
+                                    {"title", raw(title(item.kind))},
+                                    {"value", optionalText(item.value)},
+                                    {"helpText", text(item.helpText)}});
+    }
+    return {{"items", items}};
+}
+
+QVariantMap toVariant(const PowerFlowDiagramState& state) {
+    QVariantList destinations;
+    for (const auto& d : state.destinations) {
+        destinations.push_back(metric(d));
+    }
+    return {{"input", state.input ? QVariant(metric(*state.input)) : QVariant()},
+            {"destinations", destinations}};
+}
+
+QVariantMap toVariant(PrivilegedWriteMode mode) {
+    return {{"title", raw(rawValue(mode))},
+            {"isWritable", mode != PrivilegedWriteMode::unauthorized &&
+                               mode != PrivilegedWriteMode::simulationOnly}};
+}
+
+ActivePresetSelection selectionFromVariant(const QVariantMap& map) {
+    const QString kind = textField(map, "kind");
+    if (kind == QLatin1String("builtin")) {
+        return ActivePresetSelection::builtin(
+            enumField<BuiltinPresetType>(map, "builtin", allBuiltinPresetTypes));
+    }
+    if (kind == QLatin1String("custom")) {
+        return ActivePresetSelection::custom(uuidField(map, "customId"));
+    }
+    if (kind == QLatin1String("manualFixed")) {
+        return ActivePresetSelection::manualFixed();
+    }
+    throw std::invalid_argument("field \"kind\" has no value \"" + kind.toStdString() + "\"");
+}
+
+CustomCurvePreset customPresetFromVariant(const QVariantMap& map) {
+    const QVariant pointsValue = field(map, "controlPoints");
+    if (!pointsValue.canConvert<QVariantList>()) {
+        throw std::invalid_argument("field \"controlPoints\" is not a list");
+    }
+    std::vector<CurveControlPoint> points;
+    for (const QVariant& p : pointsValue.toList()) {
+        const QVariantMap point = p.toMap();
+        const bool hasId = point.contains(QStringLiteral("id"));
+        points.emplace_back(hasId ? uuidField(point, "id") : Uuid::random(),
+                            numberField(point, "temperature"), numberField(point, "rpmPercentage"));
+    }
+    const bool hasId = map.contains(QStringLiteral("id"));
+    return CustomCurvePreset(
+        hasId ? uuidField(map, "id") : Uuid::random(), textField(map, "name").toStdString(),
+        enumField<TargetSensorBinding>(map, "sensorBinding", allTargetSensorBindings),
+        std::move(points), boolField(map, "isLinked"));
+}
+
+MenuBarDisplaySettings menuBarSettingsFromVariant(const QVariantMap& map,
+                                                  MenuBarDisplaySettings s) {
+    const auto has = [&map](const char* name) { return map.contains(QString::fromLatin1(name)); };
+    const std::pair<const char*, bool MenuBarDisplaySettings::*> flags[] = {
+        {"showIcon", &MenuBarDisplaySettings::showIcon},
+        {"showPercentage", &MenuBarDisplaySettings::showPercentage},
+        {"showRPM", &MenuBarDisplaySettings::showRPM},
+        {"showCPUTemp", &MenuBarDisplaySettings::showCPUTemp},
+        {"showGPUTemp", &MenuBarDisplaySettings::showGPUTemp},
+        {"showPowerWatts", &MenuBarDisplaySettings::showPowerWatts},
+        {"showBatteryPercent", &MenuBarDisplaySettings::showBatteryPercent}};
+    for (const auto& [name, member] : flags) {
+        if (has(name)) {
+            s.*member = boolField(map, name);
+        }
+    }
+    if (has("iconStyle")) {
+        s.iconStyle = enumField<MenuBarIconStyle>(map, "iconStyle", iconStyles);
+    }
+    if (has("trioTopStyle")) {
+        s.trioTopStyle = enumField<TrioTopBatteryStyle>(map, "trioTopStyle", topStyles);
+    }
+    if (has("trioCenterSlot")) {
+        s.trioCenterSlot = enumField<TrioCenterSlot>(map, "trioCenterSlot", centerSlots);
+    }
+    if (has("trioBottomStyle")) {
+        s.trioBottomStyle = enumField<TrioBottomStyle>(map, "trioBottomStyle", bottomStyles);
+    }
+    return s;
+}
+
+} // namespace ventoral::EngineRecords
