@@ -30,6 +30,8 @@
 
 namespace ventoral {
 
+struct EngineScenario;
+
 // The services the engine reads and drives, fixed at construction.
 struct FanViewModelCollaborators {
     FanViewModelCollaborators(SMCService& smc_, FanSimulationService& sim_,
@@ -247,6 +249,10 @@ public:
     void deleteCustomPreset(const Uuid& id);
     void loadPresets();
     void updateMenuBarSettings(MenuBarDisplaySettings requested);
+
+    // Shows a written-down state as the engine's own and stops the telemetry loop, so that
+    // nothing read from the machine replaces it. For drawing the panels without a machine.
+    void showScenario(const EngineScenario& scenario);
 
     // Derived readouts.
     float averageRPM() const;
