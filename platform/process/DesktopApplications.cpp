@@ -160,7 +160,7 @@ std::optional<DesktopEntry> parseDesktopEntry(
     if (name.empty()) {
         name = path->substr(path->rfind('/') + 1);
     }
-    return DesktopEntry{name, bundleOf(*path)};
+    return DesktopEntry{name, bundleOf(*path), value("Icon")};
 }
 
 DesktopApplications::DesktopApplications(Settings settings) : settings_(std::move(settings)) {}
@@ -237,6 +237,17 @@ void DesktopApplications::reloadIfChanged() {
     entries_ = std::move(entries);
     folderTimes_ = std::move(times);
     loaded_ = true;
+}
+
+std::optional<std::string> DesktopApplications::iconFor(const std::string& bundle) {
+    std::lock_guard guard(mutex_);
+    reloadIfChanged();
+    for (const DesktopEntry& entry : entries_) {
+        if (entry.bundle == bundle && !entry.icon.empty()) {
+            return entry.icon;
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<RunningApplication> DesktopApplications::list() {

@@ -15,6 +15,7 @@ namespace ventoral {
 struct DesktopEntry {
     std::string name;
     std::string bundle; // the application's own folder, or its program file
+    std::string icon;   // the entry's Icon: a theme icon name or an image file; may be empty
     friend bool operator==(const DesktopEntry&, const DesktopEntry&) = default;
 };
 
@@ -43,6 +44,8 @@ public:
     static Settings settingsFromEnvironment(const std::string& procRoot, uid_t user);
 
     std::vector<RunningApplication> list() override;
+    // The Icon of the entry whose bundle is `bundle`; none when no entry names one.
+    std::optional<std::string> iconFor(const std::string& bundle);
 
 private:
     void reloadIfChanged();

@@ -93,11 +93,12 @@ TEST(DesktopEntries, Parsing) {
     };
     const std::string head = "[Desktop Entry]\nType=Application\n";
     const Case cases[] = {
-        {head + "Name=Editor\nName[de]=Bearbeiter\nExec=editor %F\n",
-         DesktopEntry{"Bearbeiter", "/opt/editor"}},
+        {head + "Name=Editor\nName[de]=Bearbeiter\nExec=editor %F\nIcon=accessories-text-editor\n",
+         DesktopEntry{"Bearbeiter", "/opt/editor", "accessories-text-editor"}},
         {head + "Name=Player\nName[de_DE]=Spieler DE\nName[de]=Spieler\nExec=env A=1 B=2 player\n",
-         DesktopEntry{"Spieler DE", "/usr/bin/player"}},
-        {head + "Exec=\"/usr/bin/editor\" --new-window\n", DesktopEntry{"editor", "/opt/editor"}},
+         DesktopEntry{"Spieler DE", "/usr/bin/player", ""}},
+        {head + "Exec=\"/usr/bin/editor\" --new-window\n",
+         DesktopEntry{"editor", "/opt/editor", ""}},
         {head + "Name=Hidden\nExec=editor\nNoDisplay=true\n", std::nullopt},
         {head + "Name=Gone\nExec=editor\nHidden=true\n", std::nullopt},
         {"[Desktop Entry]\nType=Link\nName=Web\nURL=https://example.org\n", std::nullopt},
@@ -141,7 +142,7 @@ TEST(DesktopApplications, OnlyApplicationsWithARunningProgram) {
     auto entry = [&](const char* file, const std::string& text) {
         std::ofstream(apps + "/" + file) << "[Desktop Entry]\nType=Application\n" << text;
     };
-    entry("editor.desktop", "Name=Editor\nExec=editor %U\n");
+    entry("editor.desktop", "Name=Editor\nExec=editor %U\nIcon=editor-icon\n");
     entry("player.desktop", "Name=Player\nExec=" + bin + "/player\n");
     entry("idle.desktop", "Name=Idle\nExec=idle\n");
     entry("notes.txt", "Name=Not an entry\nExec=editor\n");
@@ -163,6 +164,11 @@ TEST(DesktopApplications, OnlyApplicationsWithARunningProgram) {
 
     run(12, bin + "/idle");
     EXPECT_EQ(desktop.list().size(), 3u);
+
+    // The panels draw an application by its entry's icon, found by the bundle they are given.
+    EXPECT_EQ(desktop.iconFor(bin + "/editor"), "editor-icon");
+    EXPECT_EQ(desktop.iconFor(bin + "/player"), std::nullopt); // its entry names none
+    EXPECT_EQ(desktop.iconFor("/opt/unknown"), std::nullopt);
 }
 
 } // namespace
