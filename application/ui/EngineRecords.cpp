@@ -1,5 +1,6 @@
 #include "application/ui/EngineRecords.h"
 
+#include <array>
 #include <chrono>
 #include <initializer_list>
 #include <stdexcept>
@@ -341,6 +342,69 @@ MenuBarDisplaySettings menuBarSettingsFromVariant(const QVariantMap& map,
         s.trioBottomStyle = enumField<TrioBottomStyle>(map, "trioBottomStyle", bottomStyles);
     }
     return s;
+}
+
+PowerFlowDiagramState flowStateFromVariant(const QVariantMap& map) {
+    static constexpr std::array kinds{
+        PowerFlowDiagramState::Kind::input,    PowerFlowDiagramState::Kind::batterySource,
+        PowerFlowDiagramState::Kind::charging, PowerFlowDiagramState::Kind::display,
+        PowerFlowDiagramState::Kind::usb,      PowerFlowDiagramState::Kind::system};
+    const auto metricFrom = [](const QVariant& value) {
+        const QVariantMap m = value.toMap();
+        const auto optionalTextField = [&m](const char* name) -> std::optional<std::string> {
+            const QVariant v = m.value(QString::fromLatin1(name));
+            return v.isNull() ? std::nullopt : std::optional(v.toString().toStdString());
+        };
+        return PowerFlowDiagramState::Metric(
+            textField(m, "id").toStdString(),
+            enumField<PowerFlowDiagramState::Kind>(m, "kind", kinds),
+            textField(m, "value").toStdString(), textField(m, "label").toStdString(),
+            optionalTextField("detail"), optionalTextField("help"), numberField(m, "watts"),
+            numberField(m, "fraction"));
+    };
+    PowerFlowDiagramState state;
+    if (const QVariant input = map.value(QStringLiteral("input")); !input.isNull()) {
+        state.input = metricFrom(input);
+    }
+    for (const QVariant& d : map.value(QStringLiteral("destinations")).toList()) {
+        state.destinations.push_back(metricFrom(d));
+    }
+    return state;
+}
+
+PowerInfoBarState infoBarStateFromVariant(const QVariantMap& map) {
+    static constexpr std::array kinds{
+        PowerInfoBarKind::input,           PowerInfoBarKind::inputDisconnected,
+        PowerInfoBarKind::batteryCharging, PowerInfoBarKind::batteryDischarging,
+        PowerInfoBarKind::batteryIdle,     PowerInfoBarKind::system};
+    PowerInfoBarState state;
+    for (const QVariant& i : map.value(QStringLiteral("items")).toList()) {
+        const QVariantMap item = i.toMap();
+        const QVariant value = item.value(QStringLiteral("value"));
+        state.items.push_back(
+            {enumField<PowerInfoBarKind>(item, "kind", kinds),
+             value.isNull() ? std::nullopt : std::optional(value.toString().toStdString()),
+             item.value(QStringLiteral("helpText")).toString().toStdString()});
+    }
+    return state;
+}
+
+std::vector<PowerHistoryPoint> historyFromVariant(const QVariantList& points) {
+    std::vector<PowerHistoryPoint> history;
+    history.reserve(static_cast<std::size_t>(points.size()));
+    for (const QVariant& p : points) {
+        const QVariantMap m = p.toMap();
+        const auto at = [&m](const char* name) {
+            return m.value(QString::fromLatin1(name)).toDouble();
+        };
+        const auto id = Uuid::parse(m.value(QStringLiteral("id")).toString().toStdString());
+        history.emplace_back(id.value_or(Uuid{}),
+                             TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+                                 std::chrono::duration<double>(at("timestamp")))),
+                             at("inputWatts"), at("systemWatts"), at("batteryWatts"),
+                             at("displayWatts"));
+    }
+    return history;
 }
 
 } // namespace ventoral::EngineRecords

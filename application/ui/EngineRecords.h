@@ -61,6 +61,10 @@ CustomCurvePreset customPresetFromVariant(const QVariantMap& map);
 // Fields left out keep the values of `base`.
 MenuBarDisplaySettings menuBarSettingsFromVariant(const QVariantMap& map,
                                                   MenuBarDisplaySettings base);
+// The power views take their states as the adapter gives them.
+PowerFlowDiagramState flowStateFromVariant(const QVariantMap& map);
+PowerInfoBarState infoBarStateFromVariant(const QVariantMap& map);
+std::vector<PowerHistoryPoint> historyFromVariant(const QVariantList& points);
 
 } // namespace EngineRecords
 } // namespace ventoral

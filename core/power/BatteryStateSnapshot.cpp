@@ -122,6 +122,17 @@ std::string_view rawValue(BatteryTintRole role) {
     return {};
 }
 
+std::optional<BatteryTintRole> batteryTintRoleFromRaw(std::string_view raw) {
+    for (BatteryTintRole role :
+         {BatteryTintRole::primary, BatteryTintRole::secondary, BatteryTintRole::positive,
+          BatteryTintRole::caution, BatteryTintRole::critical}) {
+        if (rawValue(role) == raw) {
+            return role;
+        }
+    }
+    return std::nullopt;
+}
+
 BatteryStateSnapshot::BatteryStateSnapshot(bool present, std::int64_t percent, bool charging,
                                            bool charged, bool connected, bool lowPower,
                                            std::optional<std::int64_t> timeToEmpty,

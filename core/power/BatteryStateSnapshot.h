@@ -54,6 +54,7 @@ std::optional<BatteryCondition> batteryConditionFromRaw(std::string_view raw);
 
 enum class BatteryTintRole { primary, secondary, positive, caution, critical };
 std::string_view rawValue(BatteryTintRole role);
+std::optional<BatteryTintRole> batteryTintRoleFromRaw(std::string_view raw);
 
 struct BatteryStateSnapshot {
     bool isPresent;

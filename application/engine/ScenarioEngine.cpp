@@ -1,0 +1,59 @@
+#include "application/engine/ScenarioEngine.h"
+
+#include "core/smc/SMCError.h"
+#include "platform/smc/EmulatedSmcTransport.h"
+
+namespace ventoral {
+
+// Every write is refused: a drawn panel must never reach a fan.
+class ScenarioEngine::RefusingWriter final : public FanWriter {
+public:
+    PrivilegedWriteMode checkPrivilegeStatus() const override {
+        return PrivilegedWriteMode::simulationOnly;
+    }
+    void setFanRPM(std::int64_t, float, WriteCompletion done) override { refuse(done); }
+    void setFanMode(std::int64_t, FanMode, WriteCompletion done) override { refuse(done); }
+    void restoreAllFansToAuto(WriteCompletion done) override { refuse(done); }
+    void restoreAllFansToAutoSynchronously(double) override {}
+    void authorize(WriteCompletion done) override { refuse(done); }
+    void setLowPowerMode(bool, WriteCompletion done) override { refuse(done); }
+    void calibrateFan(std::int64_t, CalibrationProgress, CalibrationCompletion done) override {
+        if (done) {
+            done({false, "There is no machine to calibrate."});
+        }
+    }
+
+private:
+    static void refuse(const WriteCompletion& done) {
+        if (done) {
+            done(SMCError::privilegedRequired());
+        }
+    }
+};
+
+ScenarioEngine::ScenarioEngine(WallClock clock) : clock_(std::move(clock)) {
+    smc_ = std::make_unique<SMCService>(std::make_unique<EmulatedSmcTransport>(), nullptr, clock_);
+    SimulationHost host;
+    host.now = clock_;
+    sim_ = std::make_unique<FanSimulationService>(host);
+    PowerBatteryPlatform platform;
+    platform.now = clock_;
+    power_ = PowerBatteryService::make(platform);
+    presets_ = std::make_unique<FanPresetManager>(std::make_shared<InMemoryDefaultsStore>());
+    writer_ = std::make_unique<RefusingWriter>();
+    FanViewModelCollaborators c(*smc_, *sim_, *power_, *presets_, *writer_);
+    c.now = clock_;
+    c.systemUptime = [] { return 0.0; };
+    c.systemIsDark = [] { return false; };
+    c.screenScale = [] { return 2.0; };
+    engine_ = std::make_unique<FanViewModel>(std::move(c), false);
+    engine_->stopTelemetry();
+}
+
+ScenarioEngine::~ScenarioEngine() = default;
+
+void ScenarioEngine::show(std::string_view document) {
+    engine_->showScenario(parseEngineScenario(document, clock_()));
+}
+
+} // namespace ventoral

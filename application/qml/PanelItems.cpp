@@ -1,0 +1,298 @@
+#include "application/qml/PanelItems.h"
+
+#include "application/menubar/SymbolGlyphs.h"
+#include "application/ui/CapsuleSliderPresenter.h"
+#include "application/ui/EngineRecords.h"
+#include "application/ui/PowerFlowLayout.h"
+#include "application/ui/PowerHistoryChartLayout.h"
+#include "application/ui/SymbolTable.h"
+#include "application/ui/ThermalGaugePresenter.h"
+
+#include <QConicalGradient>
+#include <QFont>
+#include <QIcon>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QQuickWindow>
+#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+namespace ventoral {
+namespace {
+
+ColorScheme schemeOf(bool dark) {
+    return dark ? ColorScheme::dark : ColorScheme::light;
+}
+
+// Each item repaints on any change of its properties.
+template <typename Item> void repaintOnChange(Item* item) {
+    QObject::connect(item, &Item::changed, item, [item] { item->update(); });
+}
+
+void drawSymbolNamed(QPainter& painter, const QString& name, double pointSize, QPointF centre,
+                     const QColor& color) {
+    const std::string key = name.toStdString();
+    const auto glyph = SymbolTable::glyph(key);
+    if (!glyph) {
+        static std::mutex mutex;
+        static std::set<std::string> told;
+        std::lock_guard guard(mutex);
+        if (told.insert(key).second) {
+            qWarning("no symbol is drawn for \"%s\"", key.c_str());
+        }
+        return;
+    }
+    if (glyph->source == SymbolGlyph::Source::drawing) {
+        drawSymbol(painter, glyph->drawing, pointSize, centre, color);
+        return;
+    }
+    QFont font(QString::fromLatin1(SymbolTable::iconFontFamily));
+    // The font's glyphs fill about five sixths of their em, as tall as a symbol of that size.
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pointSize * 1.2))));
+    painter.setFont(font);
+    painter.setPen(color);
+    const double side = SymbolIcon::sideFor(pointSize) * 1.5;
+    painter.drawText(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side),
+                     Qt::AlignCenter, QString(QChar(glyph->codepoint)));
+}
+
+} // namespace
+
+SymbolIcon::SymbolIcon(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    repaintOnChange(this);
+    connect(this, &SymbolIcon::changed, this, [this] {
+        setImplicitWidth(sideFor(pointSize_));
+        setImplicitHeight(sideFor(pointSize_));
+    });
+    setImplicitWidth(sideFor(pointSize_));
+    setImplicitHeight(sideFor(pointSize_));
+}
+
+void SymbolIcon::setName(const QString& name) {
+    if (name != name_) {
+        name_ = name;
+        emit changed();
+    }
+}
+
+void SymbolIcon::setPointSize(double size) {
+    if (size != pointSize_) {
+        pointSize_ = size;
+        emit changed();
+    }
+}
+
+void SymbolIcon::setColor(const QColor& color) {
+    if (color != color_) {
+        color_ = color;
+        emit changed();
+    }
+}
+
+void SymbolIcon::paint(QPainter* painter) {
+    if (name_.isEmpty()) {
+        return;
+    }
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    drawSymbolNamed(*painter, name_, pointSize_, boundingRect().center(), color_);
+}
+
+GaugeDial::GaugeDial(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    repaintOnChange(this);
+}
+
+void GaugeDial::paint(QPainter* painter) {
+    const double side = std::min(width(), height());
+    if (side <= 0) {
+        return;
+    }
+    // The presenter gives the colours and widths; the fraction is the animated one.
+    const ThermalGauge g = ThermalGaugePresenter::gauge(temperature_, 0, 1, side, schemeOf(dark_));
+    const double stroke = g.strokeWidth;
+    const QRectF ring((width() - side) / 2 + stroke / 2, (height() - side) / 2 + stroke / 2,
+                      side - stroke, side - stroke);
+    painter->setRenderHint(QPainter::Antialiasing);
+    // Angles run clockwise from three o'clock; the dial's opening faces down.
+    const double startDegrees = ThermalGauge::gradientStartDegrees;
+    const auto arc = [&](double endFraction, const QBrush& brush) {
+        const double sweep = (endFraction - ThermalGauge::trimStart) * 360;
+        QPen pen(brush, stroke, Qt::SolidLine, Qt::RoundCap);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawArc(ring, static_cast<int>(std::lround(-startDegrees * 16)),
+                         static_cast<int>(std::lround(-sweep * 16)));
+    };
+    arc(ThermalGauge::trackEnd, Palette::color(g.trackColor, schemeOf(dark_)));
+    const double fraction = std::clamp(fraction_, 0.0, 1.0);
+    if (!(fraction > 0)) {
+        return;
+    }
+    // Qt's conical gradient turns counter-clockwise from its angle: start it at the track's
+    // end so that it meets the start colour at the track's start.
+    QConicalGradient gradient(ring.center(), 360 - ThermalGauge::gradientEndDegrees + 360);
+    const double span =
+        (ThermalGauge::gradientEndDegrees - ThermalGauge::gradientStartDegrees) / 360;
+    gradient.setColorAt(0, g.ringColors.end);
+    gradient.setColorAt(span, g.ringColors.start);
+    gradient.setColorAt(1, g.ringColors.end);
+    arc(ThermalGauge::trimStart + ThermalGauge::valueSweep * fraction, QBrush(gradient));
+}
+
+FlowRibbons::FlowRibbons(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    repaintOnChange(this);
+}
+
+void FlowRibbons::paint(QPainter* painter) {
+    PowerFlowDiagramState state;
+    try {
+        state = EngineRecords::flowStateFromVariant(state_);
+    } catch (const std::invalid_argument& wrong) {
+        qWarning("flow diagram: %s", wrong.what());
+        return;
+    }
+    const PowerFlowLayout layout(state, sourceCardWidth_, branchCardWidth_, width(), topPadding_);
+    const ColorScheme scheme = schemeOf(dark_);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setClipPath(layout.ribbonMask());
+    painter->setPen(Qt::NoPen);
+    for (const auto& ribbon : layout.drawnRibbons()) {
+        QLinearGradient fill(ribbon.gradientStart, ribbon.gradientEnd);
+        fill.setColorAt(0, Palette::color(ribbon.startColor, scheme));
+        fill.setColorAt(1, Palette::color(ribbon.endColor, scheme));
+        painter->fillPath(ribbon.outline, fill);
+    }
+}
+
+HistoryPlot::HistoryPlot(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    repaintOnChange(this);
+}
+
+void HistoryPlot::paint(QPainter* painter) {
+    const ColorScheme scheme = schemeOf(dark_);
+    const double w = width();
+    const double h = height();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(0, 0, w, h), PowerHistoryChart::plotCornerRadius,
+                         PowerHistoryChart::plotCornerRadius);
+    painter->fillPath(plate, Palette::color(PowerHistoryChart::plotBackground(scheme), scheme));
+    painter->setPen(QPen(Palette::color(PowerHistoryChart::gridColor, scheme), 1));
+    for (double f : PowerHistoryChart::gridFractions) {
+        painter->drawLine(QPointF(0, h * f), QPointF(w, h * f));
+    }
+    const std::vector<PowerHistoryPoint> points = EngineRecords::historyFromVariant(points_);
+    if (PowerHistoryChart::isCollecting(points)) {
+        return;
+    }
+    const PowerHistoryChartLayout chart(points, w);
+    const auto series = [&](const PowerHistorySeriesStyle& style, const QPainterPath& area,
+                            const QPainterPath& line) {
+        QLinearGradient fill(QPointF(0, 0), QPointF(0, h));
+        fill.setColorAt(0, Palette::color(style.areaTop(), scheme));
+        fill.setColorAt(1, Palette::color(style.areaBottom(), scheme));
+        painter->setPen(Qt::NoPen);
+        painter->fillPath(area, fill);
+        QPen pen(Palette::color(style.line(), scheme), style.lineWidth, Qt::SolidLine, Qt::RoundCap,
+                 Qt::RoundJoin);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(line);
+    };
+    series(PowerHistoryChart::adapterStyle, chart.adapterArea(), chart.adapterLine());
+    series(PowerHistoryChart::systemStyle, chart.systemArea(), chart.systemLine());
+}
+
+SoftShadow::SoftShadow(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    repaintOnChange(this);
+}
+
+void SoftShadow::paint(QPainter* painter) {
+    // The item is the shape's size plus the blur on every side.
+    const double outer = std::min(width(), height()) / 2;
+    if (outer <= 0) {
+        return;
+    }
+    const double inner = std::max(outer - 2 * radius_, 0.0);
+    QRadialGradient gradient(boundingRect().center(), outer);
+    QColor clear = color_;
+    clear.setAlpha(0);
+    gradient.setColorAt(0, color_);
+    gradient.setColorAt(inner / outer, color_);
+    gradient.setColorAt(1, clear);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(gradient);
+    painter->drawEllipse(boundingRect().center(), outer, outer);
+}
+
+ImageItem::ImageItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    repaintOnChange(this);
+}
+
+void ImageItem::paint(QPainter* painter) {
+    if (image_.isNull()) {
+        return;
+    }
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->drawImage(boundingRect(), image_);
+}
+
+namespace {
+AppIcon::Lookup& iconLookup() {
+    static AppIcon::Lookup lookup;
+    return lookup;
+}
+} // namespace
+
+void AppIcon::setLookup(Lookup lookup) {
+    iconLookup() = std::move(lookup);
+}
+
+AppIcon::AppIcon(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    repaintOnChange(this);
+}
+
+void AppIcon::paint(QPainter* painter) {
+    const std::string bundle = bundlePath_.toStdString();
+    QIcon icon;
+    if (!bundle.empty()) {
+        std::optional<std::string> named;
+        if (iconLookup()) {
+            named = iconLookup()(bundle);
+        }
+        // Without an entry, the bundle's own name is often the theme's name for it.
+        const std::string name = named.value_or(bundle.substr(bundle.rfind('/') + 1));
+        icon = name.front() == '/' ? QIcon(QString::fromStdString(name))
+                                   : QIcon::fromTheme(QString::fromStdString(name));
+    }
+    if (icon.isNull()) {
+        icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    }
+    const QRectF box = boundingRect();
+    if (!icon.isNull()) {
+        const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+        const QSize pixels(static_cast<int>(std::ceil(box.width() * ratio)),
+                           static_cast<int>(std::ceil(box.height() * ratio)));
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(box, icon.pixmap(pixels), QRectF());
+        return;
+    }
+    painter->setRenderHint(QPainter::Antialiasing);
+    drawSymbolNamed(*painter, QStringLiteral("square.grid.2x2"), box.height() * 0.8, box.center(),
+                    fallbackColor_);
+}
+
+} // namespace ventoral

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace ventoral {
+
+// A symbol by its name, drawn from the icon font or the project's own drawings, centred in the
+// item. An unknown name draws nothing and says so once in the log.
+class SymbolIcon : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
+    Q_PROPERTY(double pointSize READ pointSize WRITE setPointSize NOTIFY changed)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
+public:
+    explicit SymbolIcon(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+    QString name() const { return name_; }
+    void setName(const QString& name);
+    double pointSize() const { return pointSize_; }
+    void setPointSize(double size);
+    QColor color() const { return color_; }
+    void setColor(const QColor& color);
+    // How many pixels a symbol of `pointSize` takes, for layouts.
+    static double sideFor(double pointSize) { return pointSize * 1.25; }
+signals:
+    void changed();
+
+private:
+    QString name_;
+    double pointSize_ = 13;
+    QColor color_ = Qt::black;
+};
+
+// The thermal gauge's dial: the track and the value arc with its angular gradient.
+class GaugeDial : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(double temperature MEMBER temperature_ NOTIFY changed)
+    Q_PROPERTY(double fraction MEMBER fraction_ NOTIFY changed)
+    Q_PROPERTY(bool dark MEMBER dark_ NOTIFY changed)
+public:
+    explicit GaugeDial(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+signals:
+    void changed();
+
+private:
+    double temperature_ = 0;
+    double fraction_ = 0;
+    bool dark_ = false;
+};
+
+// The flow diagram's ribbons, cut out under the cards.
+class FlowRibbons : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap state MEMBER state_ NOTIFY changed)
+    Q_PROPERTY(double sourceCardWidth MEMBER sourceCardWidth_ NOTIFY changed)
+    Q_PROPERTY(double branchCardWidth MEMBER branchCardWidth_ NOTIFY changed)
+    Q_PROPERTY(double topPadding MEMBER topPadding_ NOTIFY changed)
+    Q_PROPERTY(bool dark MEMBER dark_ NOTIFY changed)
+public:
+    explicit FlowRibbons(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+signals:
+    void changed();
+
+private:
+    QVariantMap state_;
+    double sourceCardWidth_ = 64;
+    double branchCardWidth_ = 98;
+    double topPadding_ = 2;
+    bool dark_ = false;
+};
+
+// The history chart's plot: background, grid, and the two series.
+class HistoryPlot : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList points MEMBER points_ NOTIFY changed)
+    Q_PROPERTY(bool dark MEMBER dark_ NOTIFY changed)
+public:
+    explicit HistoryPlot(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+signals:
+    void changed();
+
+private:
+    QVariantList points_;
+    bool dark_ = false;
+};
+
+// A soft round shadow, as a blur would draw it, for the slider's knob.
+class SoftShadow : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(double radius MEMBER radius_ NOTIFY changed)
+    Q_PROPERTY(QColor color MEMBER color_ NOTIFY changed)
+public:
+    explicit SoftShadow(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+signals:
+    void changed();
+
+private:
+    double radius_ = 3;
+    QColor color_ = QColor(0, 0, 0, 56);
+};
+
+// An image drawn scaled with high-quality interpolation (the Trio icon).
+class ImageItem : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(QImage image MEMBER image_ NOTIFY changed)
+    Q_PROPERTY(bool hasImage READ hasImage NOTIFY changed)
+public:
+    explicit ImageItem(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+    bool hasImage() const { return !image_.isNull(); }
+signals:
+    void changed();
+
+private:
+    QImage image_;
+};
+
+// An application's icon: its desktop entry's Icon from the icon theme (or an image file), a
+// generic application icon when it has none.
+class AppIcon : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(QString bundlePath MEMBER bundlePath_ NOTIFY changed)
+    Q_PROPERTY(QColor fallbackColor MEMBER fallbackColor_ NOTIFY changed)
+public:
+    // Finds the Icon of the desktop entry of an application's bundle.
+    using Lookup = std::function<std::optional<std::string>(const std::string& bundle)>;
+    static void setLookup(Lookup lookup);
+
+    explicit AppIcon(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+signals:
+    void changed();
+
+private:
+    QString bundlePath_;
+    QColor fallbackColor_ = QColor(128, 128, 128);
+};
+
+} // namespace ventoral

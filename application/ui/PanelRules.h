@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace ventoral {
+
+// The presenters as QML calls them: each answer is a map of what a view lays out or draws.
+// Colours come resolved for the scheme passed in, so a binding that passes `Theme.dark`
+// follows a change of scheme.
+class PanelRules : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PanelRules(QObject* parent = nullptr) : QObject(parent) {}
+
+    Q_INVOKABLE QVariantMap gauge(double temperature, double minTemp, double maxTemp, double size,
+                                  bool dark) const;
+    Q_INVOKABLE QVariantMap spin(double rpm, double minRPM, double maxRPM, bool windowActive) const;
+    Q_INVOKABLE QVariantMap spinner(double rpm, double minRPM, double maxRPM, double size) const;
+    Q_INVOKABLE QVariantMap slider(double value, double lower, double upper, double offeredWidth,
+                                   bool dark) const;
+    Q_INVOKABLE double sliderValueAt(double pointerX, double offeredWidth, double lower,
+                                     double upper) const;
+    Q_INVOKABLE double knobScale(bool dragging, bool hovered) const;
+    Q_INVOKABLE QVariantList infoBarCards(const QVariantMap& state, bool dark) const;
+    Q_INVOKABLE QVariantMap flow(const QVariantMap& state, double sourceCardWidth,
+                                 double branchCardWidth, double offeredWidth, double topPadding,
+                                 bool dark) const;
+    Q_INVOKABLE QVariantMap chart(const QVariantList& points, double plotWidth, bool dark) const;
+    Q_INVOKABLE QVariantMap detailRows(bool showDividers) const;
+    Q_INVOKABLE QVariantMap detailRow(const QVariantMap& row, const QVariant& copiedId,
+                                      bool hovered, bool dark) const;
+    Q_INVOKABLE QVariantMap preview(bool isDarkBackground) const;
+    Q_INVOKABLE QVariantMap previewStatusItem(const QVariantMap& settings, bool hasTrioImage,
+                                              const QString& labelText) const;
+};
+
+} // namespace ventoral
