@@ -236,6 +236,32 @@ void SoftShadow::paint(QPainter* painter) {
     painter->drawEllipse(boundingRect().center(), outer, outer);
 }
 
+GradientPlate::GradientPlate(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    repaintOnChange(this);
+}
+
+void GradientPlate::paint(QPainter* painter) {
+    const QRectF box = boundingRect();
+    QLinearGradient fill(box.topLeft(), diagonal_ ? box.bottomRight() : box.bottomLeft());
+    fill.setColorAt(0, startColor_);
+    fill.setColorAt(1, endColor_);
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath plate;
+    plate.addRoundedRect(box, radius_, radius_);
+    painter->fillPath(plate, fill);
+    if (borderWidth_ > 0 && borderColor_.alpha() > 0) {
+        // Inside the edge, as an inner border is.
+        const double half = borderWidth_ / 2;
+        QPainterPath edge;
+        edge.addRoundedRect(box.adjusted(half, half, -half, -half), std::max(radius_ - half, 0.0),
+                            std::max(radius_ - half, 0.0));
+        painter->setPen(QPen(borderColor_, borderWidth_));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(edge);
+    }
+}
+
 ImageItem::ImageItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
     repaintOnChange(this);
 }

@@ -111,6 +111,31 @@ private:
     QColor color_ = QColor(0, 0, 0, 56);
 };
 
+// A rounded plate filled with a gradient from its top-leading to its bottom-trailing corner (or
+// top to bottom), with an inner border.
+class GradientPlate : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(double radius MEMBER radius_ NOTIFY changed)
+    Q_PROPERTY(QColor startColor MEMBER startColor_ NOTIFY changed)
+    Q_PROPERTY(QColor endColor MEMBER endColor_ NOTIFY changed)
+    Q_PROPERTY(bool diagonal MEMBER diagonal_ NOTIFY changed)
+    Q_PROPERTY(QColor borderColor MEMBER borderColor_ NOTIFY changed)
+    Q_PROPERTY(double borderWidth MEMBER borderWidth_ NOTIFY changed)
+public:
+    explicit GradientPlate(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+signals:
+    void changed();
+
+private:
+    double radius_ = 0;
+    QColor startColor_;
+    QColor endColor_;
+    bool diagonal_ = true;
+    QColor borderColor_ = Qt::transparent;
+    double borderWidth_ = 0;
+};
+
 // An image drawn scaled with high-quality interpolation (the Trio icon).
 class ImageItem : public QQuickPaintedItem {
     Q_OBJECT

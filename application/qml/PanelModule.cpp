@@ -39,6 +39,7 @@ void registerPanelModule(EngineAdapter& engine, PanelTheme& theme, PanelRules& r
     qmlRegisterType<HistoryPlot>(uri, 1, 0, "HistoryPlot");
     qmlRegisterType<SoftShadow>(uri, 1, 0, "SoftShadow");
     qmlRegisterType<ImageItem>(uri, 1, 0, "ImageItem");
+    qmlRegisterType<GradientPlate>(uri, 1, 0, "GradientPlate");
     qmlRegisterType<AppIcon>(uri, 1, 0, "AppIcon");
     qmlRegisterType<SpinPhase>(uri, 1, 0, "SpinPhase");
     qmlRegisterType<CopiedRows>(uri, 1, 0, "CopiedRows");

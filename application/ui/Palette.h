@@ -35,6 +35,8 @@ struct RoleColor {
 };
 
 namespace Palette {
+// The hairline between rows, before the opacity a view gives it.
+inline constexpr RoleColor separator{ColorRole::primary, 0.14};
 // The role's colour in the scheme, at full opacity of the role itself (primary and secondary
 // carry their own alpha, as label colours do).
 QColor color(ColorRole role, ColorScheme scheme);

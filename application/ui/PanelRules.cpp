@@ -4,11 +4,13 @@
 #include "application/ui/DetailRowsPresenter.h"
 #include "application/ui/EngineRecords.h"
 #include "application/ui/MenuBarPreviewPresenter.h"
+#include "application/ui/PanelChrome.h"
 #include "application/ui/PowerFlowLayout.h"
 #include "application/ui/PowerHistoryChartLayout.h"
 #include "application/ui/PowerInfoBarStyle.h"
 #include "application/ui/SpinPresenter.h"
 #include "application/ui/ThermalGaugePresenter.h"
+#include "application/ui/TrioMetrics.h"
 
 #include <stdexcept>
 
@@ -55,7 +57,8 @@ QVariantMap PanelRules::gauge(double temperature, double minTemp, double maxTemp
 QVariantMap PanelRules::spin(double rpm, double minRPM, double maxRPM, bool windowActive) const {
     const SpinGlyphState s = SpinGlyph::state(static_cast<float>(rpm), static_cast<float>(minRPM),
                                               static_cast<float>(maxRPM), windowActive);
-    return {{"normalizedSpeed", s.normalizedSpeed},
+    return {{"symbol", qs(SpinGlyph::symbol)},
+            {"normalizedSpeed", s.normalizedSpeed},
             {"degreesPerSecond", s.degreesPerSecond},
             {"paused", s.paused},
             {"redrawInterval", s.redrawIntervalSeconds}};
@@ -83,7 +86,19 @@ QVariantMap PanelRules::slider(double value, double lower, double upper, double 
             {"trackBorder", Palette::color(c.trackBorder, schemeOf(dark))},
             {"fillOpacity", c.fillOpacity},
             {"leadingSymbolColor",
-             Palette::color(CapsuleSlider::leadingSymbolColor(l.fillWidth), schemeOf(dark))}};
+             Palette::color(CapsuleSlider::leadingSymbolColor(l.fillWidth), schemeOf(dark))},
+            {"trackHeight", CapsuleSlider::trackHeight},
+            {"knobDiameter", CapsuleSlider::knobDiameter},
+            {"knobCenterY", CapsuleSlider::knobCenterY},
+            {"knobColor", Palette::color(CapsuleSlider::knobColor, schemeOf(dark))},
+            {"knobBorder", Palette::color(CapsuleSlider::knobBorder, schemeOf(dark))},
+            {"knobBorderWidth", CapsuleSlider::knobBorderWidth},
+            {"shadowColor", Palette::color(CapsuleSlider::knobShadow, schemeOf(dark))},
+            {"shadowRadius", CapsuleSlider::knobShadowRadius},
+            {"shadowOffsetY", CapsuleSlider::knobShadowOffsetY},
+            {"trackBorderWidth", CapsuleSlider::trackBorderWidth},
+            {"leadingSymbolPointSize", CapsuleSlider::leadingSymbolPointSize},
+            {"leadingSymbolInset", CapsuleSlider::leadingSymbolInset}};
 }
 
 double PanelRules::sliderValueAt(double pointerX, double offeredWidth, double lower,
@@ -238,6 +253,101 @@ QVariantMap PanelRules::previewStatusItem(const QVariantMap& settings, bool hasT
     static constexpr const char* icons[] = {"none", "spinningFan", "trioImage", "fallbackGlyph"};
     return {{"icon", QString::fromLatin1(icons[static_cast<int>(item.icon)])},
             {"showsLabel", item.showsLabel}};
+}
+
+QVariantMap PanelRules::appsList(bool compact) const {
+    const HighEnergyAppsMetrics m = HighEnergyApps::metrics(compact);
+    return {{"rowPaddingH", m.rowPaddingH},
+            {"rowPaddingV", m.rowPaddingV},
+            {"emptyPaddingH", m.emptyPaddingH},
+            {"emptyPaddingV", m.emptyPaddingV},
+            {"iconSize", m.iconSize},
+            {"namePointSize", m.namePointSize},
+            {"valuePointSize", m.valuePointSize},
+            {"rowSpacing", HighEnergyApps::rowSpacing},
+            {"minimumGap", HighEnergyApps::minimumGap},
+            {"dividerInset", HighEnergyApps::dividerInset},
+            {"emptySymbol", qs(HighEnergyApps::emptySymbol)},
+            {"emptySymbolPointSize", HighEnergyApps::emptySymbolPointSize},
+            {"emptyText", qs(HighEnergyApps::emptyText)},
+            {"emptyTextPointSize", HighEnergyApps::emptyTextPointSize},
+            {"emptySpacing", HighEnergyApps::emptySpacing}};
+}
+
+bool PanelRules::appsDividerFollows(int index, int count, bool compact) const {
+    return index >= 0 && count >= 0 &&
+           HighEnergyApps::dividerFollows(static_cast<std::size_t>(index),
+                                          static_cast<std::size_t>(count), compact);
+}
+
+namespace {
+QColor orClear(const std::optional<RoleColor>& color, ColorScheme scheme) {
+    return color ? Palette::color(*color, scheme) : QColor(Qt::transparent);
+}
+} // namespace
+
+QVariantMap PanelRules::backRow(bool hovered, bool dark) const {
+    return {{"symbol", qs(NavigationBack::symbol)},
+            {"symbolPointSize", NavigationBack::symbolPointSize},
+            {"titlePointSize", NavigationBack::titlePointSize},
+            {"spacing", NavigationBack::spacing},
+            {"rowSpacing", NavigationBack::rowSpacing},
+            {"paddingH", NavigationBack::paddingH},
+            {"paddingV", NavigationBack::paddingV},
+            {"cornerRadius", NavigationBack::cornerRadius},
+            {"background", orClear(NavigationBack::background(hovered), schemeOf(dark))}};
+}
+
+QVariantMap PanelRules::actionGlyph(bool hovered, bool dark) const {
+    return {{"frame", ActionGlyph::frame},
+            {"foreground", Palette::color(ActionGlyph::foreground(hovered), schemeOf(dark))},
+            {"circle", orClear(ActionGlyph::circle(hovered), schemeOf(dark))}};
+}
+
+QVariantMap PanelRules::settingsIcon(double size) const {
+    const SettingsIconShape shape = SettingsChrome::icon(size);
+    return {{"cornerRadius", shape.cornerRadius}, {"symbolPointSize", shape.symbolPointSize}};
+}
+
+QVariantMap PanelRules::pictureCaption(bool selected, double previewWidth, bool dark) const {
+    const PictureCaption c = SettingsChrome::caption(selected, previewWidth);
+    return {{"semibold", c.semibold},
+            {"color", Palette::color(c.color, schemeOf(dark))},
+            {"width", c.width}};
+}
+
+QVariantMap PanelRules::selectionRing(bool selected, double cornerRadius, bool dark) const {
+    const SelectionRing ring = SettingsChrome::selectionRing(selected, cornerRadius);
+    return {{"padding", ring.padding},
+            {"cornerRadius", ring.cornerRadius},
+            {"width", ring.width},
+            {"color", orClear(ring.color, schemeOf(dark))}};
+}
+
+QVariantMap PanelRules::settingsChrome(bool dark) const {
+    const ColorScheme scheme = schemeOf(dark);
+    return {{"cardCorner", TrioMetrics::cardCorner},
+            {"rowPaddingH", TrioMetrics::rowPaddingH},
+            {"rowPaddingV", TrioMetrics::rowPaddingV},
+            {"groupSpacing", TrioMetrics::groupSpacing},
+            {"iconSize", TrioMetrics::iconSize},
+            {"dividerInset", TrioMetrics::dividerInset},
+            {"pageMargin", TrioMetrics::pageMargin},
+            {"menuPickerWidth", TrioMetrics::menuPickerWidth},
+            {"groupBorder", Palette::color(TrioMetrics::groupBorder, scheme)},
+            {"groupBorderWidth", TrioMetrics::groupBorderWidth},
+            {"dividerOpacity", TrioMetrics::dividerOpacity},
+            {"pictureCornerRadius", TrioMetrics::pictureCornerRadius},
+            {"pictureBorder", Palette::color(TrioMetrics::pictureBorder, scheme)},
+            {"groupTitlePointSize", SettingsChrome::groupTitlePointSize},
+            {"footnotePointSize", SettingsChrome::footnotePointSize},
+            {"sideInset", SettingsChrome::sideInset},
+            {"rowSpacing", SettingsChrome::rowSpacing},
+            {"titlePointSize", SettingsChrome::titlePointSize},
+            {"subtitlePointSize", SettingsChrome::subtitlePointSize},
+            {"captionPointSize", SettingsChrome::captionPointSize},
+            {"optionSpacing", SettingsChrome::optionSpacing},
+            {"optionColumnSpacing", SettingsChrome::optionColumnSpacing}};
 }
 
 } // namespace ventoral

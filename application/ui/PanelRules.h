@@ -37,6 +37,15 @@ public:
     Q_INVOKABLE QVariantMap preview(bool isDarkBackground) const;
     Q_INVOKABLE QVariantMap previewStatusItem(const QVariantMap& settings, bool hasTrioImage,
                                               const QString& labelText) const;
+    Q_INVOKABLE QVariantMap appsList(bool compact) const;
+    Q_INVOKABLE bool appsDividerFollows(int index, int count, bool compact) const;
+    Q_INVOKABLE QVariantMap backRow(bool hovered, bool dark) const;
+    Q_INVOKABLE QVariantMap actionGlyph(bool hovered, bool dark) const;
+    Q_INVOKABLE QVariantMap settingsIcon(double size) const;
+    Q_INVOKABLE QVariantMap pictureCaption(bool selected, double previewWidth, bool dark) const;
+    Q_INVOKABLE QVariantMap selectionRing(bool selected, double cornerRadius, bool dark) const;
+    // The settings chrome's sizes and colours.
+    Q_INVOKABLE QVariantMap settingsChrome(bool dark) const;
 };
 
 } // namespace ventoral

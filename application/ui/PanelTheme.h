@@ -17,6 +17,7 @@ class PanelTheme : public QObject {
     Q_PROPERTY(QVariantMap palette READ palette NOTIFY changed)
     Q_PROPERTY(QColor windowColor READ windowColor NOTIFY changed)
     Q_PROPERTY(QColor controlBackground READ controlBackground NOTIFY changed)
+    Q_PROPERTY(QColor separator READ separator NOTIFY changed)
     Q_PROPERTY(QString iconFontFamily READ iconFontFamily CONSTANT)
 
 public:
@@ -29,6 +30,7 @@ public:
     // The material behind the panels, and the grouped cards' background.
     QColor windowColor() const;
     QColor controlBackground() const;
+    QColor separator() const { return Palette::color(Palette::separator, scheme_); }
     QString iconFontFamily() const;
 
     // `color` with its alpha multiplied by `opacity`.
