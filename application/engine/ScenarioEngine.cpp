@@ -47,7 +47,21 @@ ScenarioEngine::ScenarioEngine(WallClock clock) : clock_(std::move(clock)) {
     c.systemIsDark = [] { return false; };
     c.screenScale = [] { return 2.0; };
     engine_ = std::make_unique<FanViewModel>(std::move(c), false);
-    engine_->stopTelemetry();
+    // A machine with nothing in it, not the simulation the engine falls back to without fans:
+    // a scenario shows only what it writes down.
+    EngineScenario blank;
+    blank.fans.emplace();
+    blank.sensors.emplace();
+    blank.battery = BatteryStateSnapshot(false, 0, false, false, true, false, std::nullopt,
+                                         BatteryChargeTimeState::unavailable());
+    blank.power = PowerTelemetrySnapshot{};
+    blank.power->readAt = clock_();
+    blank.health = BatteryHealthSnapshot{};
+    blank.apps.emplace();
+    blank.history.emplace();
+    blank.isSimulatedMode = false;
+    blank.hardwareFanCount = 0;
+    engine_->showScenario(blank);
 }
 
 ScenarioEngine::~ScenarioEngine() = default;

@@ -9,7 +9,8 @@
 namespace ventoral {
 
 // An engine over no machine at all, showing a written-down state: nothing is read, written or
-// stored. The snapshot tool and the views' tests draw the panels with it.
+// stored, and what a scenario leaves out is empty (no fans, no battery, no readings). The
+// snapshot tool and the views' tests draw the panels with it.
 class ScenarioEngine {
 public:
     explicit ScenarioEngine(WallClock clock = systemWallClock());

@@ -4,18 +4,16 @@
 //  --output FILE`.
 #include "application/engine/ScenarioEngine.h"
 #include "application/qml/PanelModule.h"
+#include "application/qml/PanelRenderer.h"
 #include "application/ui/EngineAdapter.h"
 #include "application/ui/PanelRules.h"
 #include "application/ui/PanelTheme.h"
 
 #include <QCommandLineParser>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickView>
-#include <QTimer>
+#include <QQuickWindow>
 #include <cstdio>
 #include <cstdlib>
 
@@ -105,42 +103,24 @@ int main(int argc, char** argv) {
     PanelRules rules;
     registerPanelModule(adapter, theme, rules);
 
-    QQuickView view;
-    view.setColor(theme.windowColor());
-    view.setSource(source);
-    if (view.status() != QQuickView::Ready) {
-        for (const QQmlError& error : view.errors()) {
-            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+    QQmlEngine qml;
+    PanelRenderer renderer(qml);
+    QSizeF size;
+    if (parser.isSet(width) || parser.isSet(height)) {
+        bool widthOk = true, heightOk = true;
+        size = QSizeF(parser.value(width).toDouble(&widthOk),
+                      parser.value(height).toDouble(&heightOk));
+        if (!widthOk || !heightOk || !(size.width() >= 1) || !(size.height() >= 1)) {
+            return fail(
+                QStringLiteral("--width and --height go together, each at least one point"));
         }
-        return fail(QStringLiteral("the view \"%1\" did not load").arg(viewName));
     }
-    QQuickItem* root = view.rootObject();
-    bool ok = true;
-    const double w =
-        parser.isSet(width) ? parser.value(width).toDouble(&ok) : root->implicitWidth();
-    const double h =
-        ok && parser.isSet(height) ? parser.value(height).toDouble(&ok) : root->implicitHeight();
-    if (!ok || !(w >= 1) || !(h >= 1)) {
-        return fail(QStringLiteral("the size must be at least one point each way"));
+    QString error;
+    const QImage image = renderer.render(source, size, theme.windowColor(), error);
+    if (image.isNull()) {
+        return fail(QStringLiteral("the view \"%1\" could not be drawn: %2").arg(viewName, error));
     }
-    root->setSize(QSizeF(w, h));
-    view.resize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h)));
-    view.show();
-    // Two frames: the first settles layouts that depend on sizes.
-    QEventLoop loop;
-    int frames = 0;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, [&] {
-        if (++frames >= 2) {
-            loop.quit();
-        } else {
-            view.update();
-        }
-    });
-    QTimer::singleShot(10000, &loop, [&] { loop.quit(); });
-    view.update();
-    loop.exec();
-    const QImage image = view.grabWindow();
-    if (image.isNull() || !image.save(parser.value(output), "PNG")) {
+    if (!image.save(parser.value(output), "PNG")) {
         return fail(QStringLiteral("could not write %1").arg(parser.value(output)));
     }
     return 0;

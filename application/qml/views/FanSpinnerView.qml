@@ -9,7 +9,7 @@ Item {
     property real maxRPM: 0
     property real size: 44
     property color tintColor: Theme.palette.blue
-    property bool windowActive: Window.active
+    property bool windowActive: Window.active === true
     readonly property var spin: Rules.spin(rpm, minRPM, maxRPM, windowActive)
     readonly property var look: Rules.spinner(rpm, minRPM, maxRPM, size)
 

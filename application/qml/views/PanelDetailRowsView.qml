@@ -25,6 +25,7 @@ Column {
                                                         Theme.dark)
             width: root.width
             Item {
+                objectName: "row-" + entry.modelData.id
                 width: parent.width
                 height: row.implicitHeight + 2 * root.metrics.paddingV
                 Rectangle {
@@ -51,6 +52,7 @@ Column {
                     }
                     PanelLabel {
                         id: value
+                        objectName: "value-" + entry.modelData.id
                         text: entry.look.text
                         size: 12
                         font.weight: Font.Medium

@@ -9,7 +9,7 @@ Item {
     property real maxRPM: 0
     property real pointSize: 16
     property color color: Theme.palette.primary
-    property bool windowActive: Window.active
+    property bool windowActive: Window.active === true
     readonly property var spin: Rules.spin(rpm, minRPM, maxRPM, windowActive)
 
     implicitWidth: glyph.implicitWidth

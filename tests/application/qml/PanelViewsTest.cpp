@@ -1,0 +1,162 @@
+// The views as drawn: pixels probed where the rules put an arc's end or a ribbon's edge.
+#include "application/engine/ScenarioEngine.h"
+#include "application/qml/PanelModule.h"
+#include "application/qml/PanelRenderer.h"
+#include "application/ui/EngineAdapter.h"
+#include "application/ui/PanelControllers.h"
+#include "application/ui/PanelRules.h"
+#include "application/ui/PanelTheme.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <numbers>
+
+namespace ventoral {
+namespace {
+
+class DrawnViews : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        machine = new ScenarioEngine();
+        adapter = new EngineAdapter(machine->engine());
+        theme = new PanelTheme();
+        rules = new PanelRules();
+        registerPanelModule(*adapter, *theme, *rules);
+        // Singletons given as instances live in one engine only.
+        engine = new QQmlEngine();
+    }
+    QImage draw(const QByteArray& qml, QSizeF size = {}) {
+        QString error;
+        QImage image = renderer.renderText("import QtQuick\nimport Ventoral 1.0\n" + qml, size,
+                                           Qt::white, error);
+        EXPECT_FALSE(image.isNull()) << error.toStdString();
+        return image;
+    }
+    static inline ScenarioEngine* machine = nullptr;
+    static inline EngineAdapter* adapter = nullptr;
+    static inline PanelTheme* theme = nullptr;
+    static inline PanelRules* rules = nullptr;
+    static inline QQmlEngine* engine = nullptr;
+    PanelRenderer renderer{*engine};
+};
+
+// The point of the dial's ring at `degrees` clockwise from three o'clock.
+QPoint onRing(double side, double degrees) {
+    const double stroke = 0.085 * side;
+    const double radius = (side - stroke) / 2;
+    const double a = degrees * std::numbers::pi / 180;
+    return {static_cast<int>(std::lround(side / 2 + radius * std::cos(a))),
+            static_cast<int>(std::lround(side / 2 + radius * std::sin(a)))};
+}
+
+bool isGrey(const QColor& c) {
+    return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) < 12;
+}
+
+TEST_F(DrawnViews, TheGaugesArcEndsWhereItsFractionSaysInItsLevelColour) {
+    // 65 °C over 25–105: the arc runs from the lower left (144°) to straight up (270°).
+    const QImage half =
+        draw("ThermalGaugeView { size: 100; temperature: 65; minTemp: 25; maxTemp: 105 }");
+    ASSERT_GE(half.width(), 100);
+    for (double degrees : {150.0, 200.0, 255.0}) {
+        const QColor c = half.pixelColor(onRing(100, degrees));
+        EXPECT_FALSE(isGrey(c)) << degrees << "° should be on the arc: " << c.name().toStdString();
+        EXPECT_GT(c.green(), c.blue()) << degrees; // green to amber, never blue
+    }
+    for (double degrees : {290.0, 340.0, 30.0}) {
+        EXPECT_TRUE(isGrey(half.pixelColor(onRing(100, degrees))))
+            << degrees << "° is the track only";
+    }
+    // The opening faces down: nothing at all at six o'clock.
+    EXPECT_EQ(half.pixelColor(onRing(100, 90)), QColor(Qt::white));
+
+    // 110 °C: the whole track is covered, in reds.
+    const QImage hot = draw("ThermalGaugeView { size: 100; temperature: 110 }");
+    for (double degrees : {150.0, 270.0, 30.0}) {
+        const QColor c = hot.pixelColor(onRing(100, degrees));
+        EXPECT_GT(c.red(), c.green() + 60) << degrees;
+        EXPECT_GT(c.red(), c.blue() + 60) << degrees;
+    }
+    // An empty range: the track alone.
+    const QImage empty = draw("ThermalGaugeView { size: 100; temperature: 60; minTemp: 60; "
+                              "maxTemp: 60 }");
+    EXPECT_TRUE(isGrey(empty.pixelColor(onRing(100, 150))));
+}
+
+TEST_F(DrawnViews, RibbonsVanishUnderTheCards) {
+    // One destination of the whole flow, 300 wide with the popover's cards (64 and 98).
+    const QImage ribbons = draw(R"(FlowRibbons {
+        width: 300; height: 86; sourceCardWidth: 64; branchCardWidth: 98
+        state: ({ input: { id: "input", kind: "input", value: "60 W", label: "Adapter",
+                           detail: null, help: null, watts: 60, fraction: 1 },
+                  destinations: [{ id: "system", kind: "system", value: "20 W",
+                                   label: "System", detail: null, help: null, watts: 20,
+                                   fraction: 1 }] })
+    })",
+                                QSizeF(300, 86));
+    ASSERT_EQ(ribbons.width(), 300);
+    // Between the cards the band (4.3 to 81.7 at the source, narrowing to 72 at the card) is
+    // blue.
+    for (int y : {12, 43, 75}) {
+        const QColor c = ribbons.pixelColor(150, y);
+        EXPECT_GT(c.blue(), c.red() + 20) << "y " << y << ": " << c.name().toStdString();
+    }
+    EXPECT_EQ(ribbons.pixelColor(150, 2), QColor(Qt::white)); // above the band
+    // The ribbon starts 6 points inside the source card and ends 6 inside the branch card, but
+    // is cut away under both.
+    for (QPoint p : {QPoint(60, 43), QPoint(40, 20), QPoint(205, 43), QPoint(250, 60)}) {
+        EXPECT_EQ(ribbons.pixelColor(p), QColor(Qt::white)) << p.x() << "," << p.y();
+    }
+}
+
+TEST_F(DrawnViews, AnInfoBarItemWithoutAValueShowsThePlaceholder) {
+    const QImage bar = draw(R"(PowerInfoBarView {
+        width: 120
+        state: ({ items: [{ kind: "system", value: null, helpText: "System" }] })
+    })",
+                            QSizeF(120, 50));
+    // A bar 42 points long and darker than the card stands beside the symbol, on some row of
+    // the card's inside (its border runs all along its edge).
+    const QColor card = bar.pixelColor(4, 20);
+    int longest = 0;
+    for (int y = 4; y < 30; ++y) {
+        int run = 0;
+        for (int x = 4; x < bar.width() - 4; ++x) {
+            const bool darker = bar.pixelColor(x, y).lightness() < card.lightness() - 12;
+            run = darker ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    EXPECT_GE(longest, 40);
+    EXPECT_LE(longest, 44);
+}
+
+TEST_F(DrawnViews, TheGalleryDrawsInBothSchemes) {
+    for (bool dark : {false, true}) {
+        theme->setDark(dark);
+        QString error;
+        const QImage gallery = renderer.render(PanelViews::url(QStringLiteral("gallery")), {},
+                                               theme->windowColor(), error);
+        ASSERT_FALSE(gallery.isNull()) << error.toStdString();
+        EXPECT_GT(gallery.height(), 1000);
+        // The background follows the scheme.
+        EXPECT_EQ(gallery.pixelColor(2, 2).lightness() < 128, dark);
+    }
+    theme->setDark(false);
+}
+
+TEST(CopiedRows, AClickPutsLabelAndValueOnTheClipboard) {
+    CopiedRows rows;
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    rows.click(
+        {{"id", "cycles"}, {"label", "Cycle Count"}, {"value", "214"}, {"valueTint", "primary"}});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Cycle Count: 214"));
+    EXPECT_EQ(rows.copiedId().toString(), QStringLiteral("cycles"));
+}
+
+} // namespace
+} // namespace ventoral
