@@ -9,6 +9,7 @@
 #include "application/ui/PowerHistoryChartLayout.h"
 #include "application/ui/PowerInfoBarStyle.h"
 #include "application/ui/SpinPresenter.h"
+#include "application/ui/SpringMotion.h"
 #include "application/ui/ThermalGaugePresenter.h"
 #include "application/ui/TrioMetrics.h"
 
@@ -23,6 +24,11 @@ ColorScheme schemeOf(bool dark) {
 
 QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QVariantMap spring(double response, double dampingFraction) {
+    const SpringMotion m = springMotion(response, dampingFraction);
+    return {{"spring", m.spring}, {"damping", m.damping}};
 }
 
 QVariantMap rect(const QRectF& r) {
@@ -51,7 +57,9 @@ QVariantMap PanelRules::gauge(double temperature, double minTemp, double maxTemp
             {"unitPointSize", g.unitPointSize},
             {"number", QString::fromStdString(g.number)},
             {"unit", qs(ThermalGauge::unit)},
-            {"hasValueArc", g.hasValueArc()}};
+            {"hasValueArc", g.hasValueArc()},
+            {"arcSpring",
+             spring(ThermalGauge::arcSpringResponse, ThermalGauge::springDampingFraction)}};
 }
 
 QVariantMap PanelRules::spin(double rpm, double minRPM, double maxRPM, bool windowActive) const {
@@ -78,27 +86,33 @@ QVariantMap PanelRules::slider(double value, double lower, double upper, double 
                                bool dark) const {
     const CapsuleSliderLayout l = CapsuleSlider::layout(value, lower, upper, offeredWidth);
     const CapsuleSliderColors c = CapsuleSlider::colors(schemeOf(dark));
-    return {{"width", l.width},
-            {"travel", l.travel},
-            {"knobCenterX", l.knobCenterX},
-            {"fillWidth", l.fillWidth},
-            {"trackFill", Palette::color(c.trackFill, schemeOf(dark))},
-            {"trackBorder", Palette::color(c.trackBorder, schemeOf(dark))},
-            {"fillOpacity", c.fillOpacity},
-            {"leadingSymbolColor",
-             Palette::color(CapsuleSlider::leadingSymbolColor(l.fillWidth), schemeOf(dark))},
-            {"trackHeight", CapsuleSlider::trackHeight},
-            {"knobDiameter", CapsuleSlider::knobDiameter},
-            {"knobCenterY", CapsuleSlider::knobCenterY},
-            {"knobColor", Palette::color(CapsuleSlider::knobColor, schemeOf(dark))},
-            {"knobBorder", Palette::color(CapsuleSlider::knobBorder, schemeOf(dark))},
-            {"knobBorderWidth", CapsuleSlider::knobBorderWidth},
-            {"shadowColor", Palette::color(CapsuleSlider::knobShadow, schemeOf(dark))},
-            {"shadowRadius", CapsuleSlider::knobShadowRadius},
-            {"shadowOffsetY", CapsuleSlider::knobShadowOffsetY},
-            {"trackBorderWidth", CapsuleSlider::trackBorderWidth},
-            {"leadingSymbolPointSize", CapsuleSlider::leadingSymbolPointSize},
-            {"leadingSymbolInset", CapsuleSlider::leadingSymbolInset}};
+    return {
+        {"width", l.width},
+        {"travel", l.travel},
+        {"knobCenterX", l.knobCenterX},
+        {"fillWidth", l.fillWidth},
+        {"trackFill", Palette::color(c.trackFill, schemeOf(dark))},
+        {"trackBorder", Palette::color(c.trackBorder, schemeOf(dark))},
+        {"fillOpacity", c.fillOpacity},
+        {"leadingSymbolColor",
+         Palette::color(CapsuleSlider::leadingSymbolColor(l.fillWidth), schemeOf(dark))},
+        {"trackHeight", CapsuleSlider::trackHeight},
+        {"knobDiameter", CapsuleSlider::knobDiameter},
+        {"knobCenterY", CapsuleSlider::knobCenterY},
+        {"knobColor", Palette::color(CapsuleSlider::knobColor, schemeOf(dark))},
+        {"knobBorder", Palette::color(CapsuleSlider::knobBorder, schemeOf(dark))},
+        {"knobBorderWidth", CapsuleSlider::knobBorderWidth},
+        {"shadowColor", Palette::color(CapsuleSlider::knobShadow, schemeOf(dark))},
+        {"shadowRadius", CapsuleSlider::knobShadowRadius},
+        {"shadowOffsetY", CapsuleSlider::knobShadowOffsetY},
+        {"trackBorderWidth", CapsuleSlider::trackBorderWidth},
+        {"leadingSymbolPointSize", CapsuleSlider::leadingSymbolPointSize},
+        {"leadingSymbolInset", CapsuleSlider::leadingSymbolInset},
+        {"spring", spring(CapsuleSlider::springResponse, CapsuleSlider::springDampingFraction)}};
+}
+
+QVariantMap PanelRules::sliderSpring() const {
+    return spring(CapsuleSlider::springResponse, CapsuleSlider::springDampingFraction);
 }
 
 double PanelRules::sliderValueAt(double pointerX, double offeredWidth, double lower,

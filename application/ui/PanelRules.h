@@ -23,6 +23,9 @@ public:
     Q_INVOKABLE QVariantMap spinner(double rpm, double minRPM, double maxRPM, double size) const;
     Q_INVOKABLE QVariantMap slider(double value, double lower, double upper, double offeredWidth,
                                    bool dark) const;
+    // How the knob follows a value changed from outside; the layout depends on the value, so
+    // this stays apart from it.
+    Q_INVOKABLE QVariantMap sliderSpring() const;
     Q_INVOKABLE double sliderValueAt(double pointerX, double offeredWidth, double lower,
                                      double upper) const;
     Q_INVOKABLE double knobScale(bool dragging, bool hovered) const;

@@ -23,9 +23,14 @@ Item {
     property real shownValue: dragging ? dragValue : value
     Behavior on shownValue {
         enabled: root.animateExternalChanges && !root.dragging
-        SpringAnimation { spring: 6; damping: 0.45 }
+        SpringAnimation {
+            spring: root.motion.spring
+            damping: root.motion.damping
+            epsilon: Math.max(Math.abs(root.to - root.from) * 0.0005, 0.0001)
+        }
     }
     readonly property var layout: Rules.slider(shownValue, from, to, width, Theme.dark)
+    readonly property var motion: Rules.sliderSpring()
 
     implicitWidth: 200
     implicitHeight: layout.trackHeight

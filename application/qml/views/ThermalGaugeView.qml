@@ -26,7 +26,11 @@ Column {
             dark: Theme.dark
             fraction: root.gauge.fraction
             Behavior on fraction {
-                SpringAnimation { spring: 4.5; damping: 0.32 }
+                SpringAnimation {
+                    spring: root.gauge.arcSpring.spring
+                    damping: root.gauge.arcSpring.damping
+                    epsilon: 0.001
+                }
             }
         }
         Column {
