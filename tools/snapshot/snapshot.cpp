@@ -3,11 +3,13 @@
 // `snapshot VIEW [--scenario FILE] [--scheme light|dark] [--width W] [--height H] [--scale S]
 //  --output FILE`.
 #include "application/engine/ScenarioEngine.h"
+#include "application/qml/PanelItems.h"
 #include "application/qml/PanelModule.h"
 #include "application/qml/PanelRenderer.h"
 #include "application/ui/EngineAdapter.h"
 #include "application/ui/PanelRules.h"
 #include "application/ui/PanelTheme.h"
+#include "platform/process/DesktopApplications.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QQuickWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +105,11 @@ int main(int argc, char** argv) {
     theme.setDark(schemeName == QLatin1String("dark"));
     PanelRules rules;
     registerPanelModule(adapter, theme, rules);
+    // Applications are drawn with their desktop entries' icons, as the running program does.
+    DesktopApplications applications(
+        DesktopApplications::settingsFromEnvironment("/proc", getuid()));
+    AppIcon::setLookup(
+        [&applications](const std::string& bundle) { return applications.iconFor(bundle); });
 
     QQmlEngine qml;
     PanelRenderer renderer(qml);

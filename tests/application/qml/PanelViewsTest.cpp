@@ -1,14 +1,19 @@
 // The views as drawn: pixels probed where the rules put an arc's end or a ribbon's edge.
 #include "application/engine/ScenarioEngine.h"
+#include "application/qml/PanelItems.h"
 #include "application/qml/PanelModule.h"
 #include "application/qml/PanelRenderer.h"
 #include "application/ui/EngineAdapter.h"
 #include "application/ui/PanelControllers.h"
 #include "application/ui/PanelRules.h"
 #include "application/ui/PanelTheme.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlEngine>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -147,6 +152,48 @@ TEST_F(DrawnViews, TheGalleryDrawsInBothSchemes) {
         EXPECT_EQ(gallery.pixelColor(2, 2).lightness() < 128, dark);
     }
     theme->setDark(false);
+}
+
+TEST_F(DrawnViews, AnApplicationIsDrawnWithItsEntrysIconElseAGenericOne) {
+    // An icon theme of one red icon, and an entry that names it for its bundle.
+    testing::TemporaryFolder themes;
+    const QString folder = QString::fromStdString(themes.path()) + "/probe";
+    QDir().mkpath(folder + "/16x16/apps");
+    QFile index(folder + "/index.theme");
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=probe\nDirectories=16x16/apps\n\n[16x16/apps]\nSize=16\n");
+    index.close();
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(folder + "/16x16/apps/ventoral-probe.png"));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths({QString::fromStdString(themes.path())});
+    QIcon::setThemeName(QStringLiteral("probe"));
+    AppIcon::setLookup([](const std::string& bundle) -> std::optional<std::string> {
+        if (bundle == "/opt/probe") {
+            return std::string("ventoral-probe");
+        }
+        return std::nullopt;
+    });
+    const QImage known =
+        draw("AppIcon { width: 16; height: 16; bundlePath: \"/opt/probe\" }", QSizeF(16, 16));
+    EXPECT_EQ(known.pixelColor(8, 8), QColor(Qt::red));
+    // No entry, no icon of the bundle's name, no generic one in the theme: a drawn glyph.
+    const QImage unknown = draw("AppIcon { width: 16; height: 16; bundlePath: \"/opt/other\";"
+                                " fallbackColor: \"black\" }",
+                                QSizeF(16, 16));
+    int dark = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            dark += unknown.pixelColor(x, y).lightness() < 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 20);
+    EXPECT_NE(unknown.pixelColor(8, 8), QColor(Qt::red));
+    AppIcon::setLookup(nullptr);
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
 }
 
 TEST(CopiedRows, AClickPutsLabelAndValueOnTheClipboard) {
