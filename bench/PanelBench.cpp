@@ -73,13 +73,11 @@ BENCHMARK(AdapterTickEverythingChanged)
 
 void GallerySnapshot(benchmark::State& state) {
     static ScenarioEngine machine;
-    static EngineAdapter adapter(machine.engine());
-    static PanelTheme theme;
-    static PanelRules rules;
+    static PanelServices services(machine.engine());
     static bool registered = false;
     if (!registered) {
         machine.show(scenario("two-fan-laptop-charging.json"));
-        registerPanelModule(adapter, theme, rules);
+        registerPanelModule(services);
         registered = true;
     }
     QQmlEngine engine;
@@ -87,7 +85,7 @@ void GallerySnapshot(benchmark::State& state) {
     QString error;
     for (auto _ : state) {
         const QImage image = renderer.render(PanelViews::url(QStringLiteral("gallery")), {},
-                                             theme.windowColor(), error);
+                                             services.theme.windowColor(), error);
         if (image.isNull()) {
             state.SkipWithError(error.toStdString().c_str());
             break;

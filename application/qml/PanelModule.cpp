@@ -1,10 +1,7 @@
 #include "application/qml/PanelModule.h"
 
 #include "application/qml/PanelItems.h"
-#include "application/ui/EngineAdapter.h"
 #include "application/ui/PanelControllers.h"
-#include "application/ui/PanelRules.h"
-#include "application/ui/PanelTheme.h"
 #include "application/ui/SymbolTable.h"
 
 #include <QFontDatabase>
@@ -18,21 +15,24 @@ namespace {
 const std::map<QString, QString>& views() {
     static const std::map<QString, QString> table{
         {QStringLiteral("gallery"), QStringLiteral("GalleryView.qml")},
+        {QStringLiteral("popover"), QStringLiteral("PopoverSummaryView.qml")},
+        {QStringLiteral("popover-details"), QStringLiteral("PopoverDetailsView.qml")},
     };
     return table;
 }
 
 } // namespace
 
-void registerPanelModule(EngineAdapter& engine, PanelTheme& theme, PanelRules& rules) {
+void registerPanelModule(PanelServices& services) {
     if (QFontDatabase::addApplicationFont(QString::fromLatin1(SymbolTable::iconFontPath)) < 0) {
         qWarning("the symbol font %s could not be loaded: symbols will be missing",
                  SymbolTable::iconFontPath);
     }
     const char* uri = "Ventoral";
-    qmlRegisterSingletonInstance(uri, 1, 0, "Engine", &engine);
-    qmlRegisterSingletonInstance(uri, 1, 0, "Theme", &theme);
-    qmlRegisterSingletonInstance(uri, 1, 0, "Rules", &rules);
+    qmlRegisterSingletonInstance(uri, 1, 0, "Engine", &services.adapter);
+    qmlRegisterSingletonInstance(uri, 1, 0, "Theme", &services.theme);
+    qmlRegisterSingletonInstance(uri, 1, 0, "Rules", &services.rules);
+    qmlRegisterSingletonInstance(uri, 1, 0, "Popover", &services.popover);
     qmlRegisterType<SymbolIcon>(uri, 1, 0, "SymbolIcon");
     qmlRegisterType<GaugeDial>(uri, 1, 0, "GaugeDial");
     qmlRegisterType<FlowRibbons>(uri, 1, 0, "FlowRibbons");

@@ -1,20 +1,32 @@
 #pragma once
 
+#include "application/ui/EngineAdapter.h"
+#include "application/ui/PanelRules.h"
+#include "application/ui/PanelTheme.h"
+#include "application/ui/PopoverModel.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
-class QQmlEngine;
-
 namespace ventoral {
 
-class EngineAdapter;
-class PanelTheme;
-class PanelRules;
+// What the views reach by name: the engine, the theme, the rules and the popover's model.
+struct PanelServices {
+    PanelServices(FanViewModel& engine, PopoverModel::Actions popoverActions,
+                  std::string applicationId, std::optional<std::string> version)
+        : adapter(engine), popover(engine, theme, std::move(popoverActions),
+                                   std::move(applicationId), std::move(version)) {}
+    explicit PanelServices(FanViewModel& engine) : PanelServices(engine, {}, {}, std::nullopt) {}
+    EngineAdapter adapter;
+    PanelTheme theme;
+    PanelRules rules;
+    PopoverModel popover;
+};
 
-// Makes the panels' types and the engine, theme and rules singletons known to QML (import
-// "Ventoral 1.0") and loads the symbol font. Call once, before the first view is loaded.
-void registerPanelModule(EngineAdapter& engine, PanelTheme& theme, PanelRules& rules);
+// Makes the panels' types and the services known to QML (import "Ventoral 1.0") and loads the
+// symbol font. Call once, before the first view is loaded.
+void registerPanelModule(PanelServices& services);
 
 namespace PanelViews {
 // The views that can be loaded by name: the snapshot tool's list.

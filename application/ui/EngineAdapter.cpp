@@ -17,15 +17,6 @@ void update(EngineAdapter* adapter, T& field, T value, Signal changed) {
     }
 }
 
-bool hasMeasured(const std::vector<ThermalSensor>& sensors, SensorCategory category) {
-    for (const ThermalSensor& s : sensors) {
-        if (s.category == category && isPlausibleTemperature(s.temperature)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 EngineAdapter::EngineAdapter(FanViewModel& engine, QObject* parent)
@@ -91,9 +82,9 @@ void EngineAdapter::refreshDerived() {
            &EngineAdapter::menuBarLabelTextChanged);
     update(this, batteryTemperature_, engine_.batteryTemperature(),
            &EngineAdapter::batteryTemperatureChanged);
-    update(this, gpuMeasured_, hasMeasured(engine_.sensors(), SensorCategory::gpu),
+    update(this, gpuMeasured_, hasMeasuredTemperature(engine_.sensors(), SensorCategory::gpu),
            &EngineAdapter::gpuTemperatureIsMeasuredChanged);
-    update(this, aneMeasured_, hasMeasured(engine_.sensors(), SensorCategory::ane),
+    update(this, aneMeasured_, hasMeasuredTemperature(engine_.sensors(), SensorCategory::ane),
            &EngineAdapter::aneTemperatureIsMeasuredChanged);
     // The states are compared as records, so an equal state never rebuilds the maps.
     auto infoBar = engine_.powerInfoBarState();

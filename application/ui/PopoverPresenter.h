@@ -47,6 +47,7 @@ inline constexpr std::string_view telemetryInfoText =
 inline constexpr std::string_view powerDashboard = "Power Dashboard";
 inline constexpr std::string_view batterySettings = "Battery Settings\u2026";
 inline constexpr std::string_view highEnergyImpact = "High Energy Impact";
+inline constexpr std::string_view deletePreset = "Delete Preset";
 inline constexpr std::string_view applicationId = "com.tesvane.VentoralController";
 inline constexpr std::string_view fallbackVersion = "v1.2.2";
 } // namespace PopoverText

@@ -57,4 +57,13 @@ double TelemetrySnapshot::aneTemperature() const {
     return cpuTemperature() * 0.9;
 }
 
+bool hasMeasuredTemperature(const std::vector<ThermalSensor>& sensors, SensorCategory category) {
+    for (const ThermalSensor& s : sensors) {
+        if (s.category == category && isPlausibleTemperature(s.temperature)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace ventoral

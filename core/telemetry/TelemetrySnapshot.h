@@ -23,5 +23,8 @@ struct TelemetrySnapshot {
 };
 
 bool isPlausibleTemperature(double celsius);
+// Whether a sensor of `category` gave a plausible reading, rather than the summary standing in
+// for one (the GPU's and Neural Engine's follow the CPU's without their own sensors).
+bool hasMeasuredTemperature(const std::vector<ThermalSensor>& sensors, SensorCategory category);
 
 } // namespace ventoral

@@ -6,9 +6,7 @@
 #include "application/qml/PanelItems.h"
 #include "application/qml/PanelModule.h"
 #include "application/qml/PanelRenderer.h"
-#include "application/ui/EngineAdapter.h"
-#include "application/ui/PanelRules.h"
-#include "application/ui/PanelTheme.h"
+#include "application/ui/PopoverPresenter.h"
 #include "platform/process/DesktopApplications.h"
 
 #include <QCommandLineParser>
@@ -100,11 +98,10 @@ int main(int argc, char** argv) {
                 QStringLiteral("%1: %2").arg(file.fileName(), QString::fromUtf8(wrong.what())));
         }
     }
-    EngineAdapter adapter(machine.engine());
-    PanelTheme theme;
-    theme.setDark(schemeName == QLatin1String("dark"));
-    PanelRules rules;
-    registerPanelModule(adapter, theme, rules);
+    PanelServices services(machine.engine(), {}, std::string(PopoverText::applicationId),
+                           std::string(VENTORAL_VERSION));
+    services.theme.setDark(schemeName == QLatin1String("dark"));
+    registerPanelModule(services);
     // Applications are drawn with their desktop entries' icons, as the running program does.
     DesktopApplications applications(
         DesktopApplications::settingsFromEnvironment("/proc", getuid()));
@@ -124,7 +121,7 @@ int main(int argc, char** argv) {
         }
     }
     QString error;
-    const QImage image = renderer.render(source, size, theme.windowColor(), error);
+    const QImage image = renderer.render(source, size, services.theme.windowColor(), error);
     if (image.isNull()) {
         return fail(QStringLiteral("the view \"%1\" could not be drawn: %2").arg(viewName, error));
     }

@@ -27,10 +27,9 @@ class DrawnViews : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         machine = new ScenarioEngine();
-        adapter = new EngineAdapter(machine->engine());
-        theme = new PanelTheme();
-        rules = new PanelRules();
-        registerPanelModule(*adapter, *theme, *rules);
+        services = new PanelServices(machine->engine());
+        theme = &services->theme;
+        registerPanelModule(*services);
         // Singletons given as instances live in one engine only.
         engine = new QQmlEngine();
     }
@@ -42,9 +41,8 @@ protected:
         return image;
     }
     static inline ScenarioEngine* machine = nullptr;
-    static inline EngineAdapter* adapter = nullptr;
+    static inline PanelServices* services = nullptr;
     static inline PanelTheme* theme = nullptr;
-    static inline PanelRules* rules = nullptr;
     static inline QQmlEngine* engine = nullptr;
     PanelRenderer renderer{*engine};
 };

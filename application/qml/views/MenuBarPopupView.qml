@@ -1,0 +1,797 @@
+import QtQuick
+import QtQuick.Controls
+import Ventoral 1.0
+
+// The panel that drops down from the tray item: a summary, and the battery's details.
+Item {
+    id: root
+    property bool showsStandaloneBackground: false
+    // "summary" or "batteryDetails"; a new panel starts at the summary.
+    property string route: "summary"
+
+    implicitWidth: 332
+    implicitHeight: page.implicitHeight + 28
+    width: 332
+
+    function showDetails() {
+        route = "batteryDetails";
+        Popover.showDetails(true);
+    }
+    function showSummary() {
+        route = "summary";
+        Popover.showDetails(false);
+    }
+
+    MaterialBackground {
+        anchors.fill: parent
+        visible: root.showsStandaloneBackground
+        translucent: true
+    }
+    Loader {
+        id: page
+        x: 14
+        y: 14
+        width: parent.width - 28
+        sourceComponent: root.route === "summary" ? summary : details
+    }
+
+    component Divider: PanelDivider { opacity: 0.45 }
+
+    component Alert: Rectangle {
+        property alias symbol: alertIcon.name
+        property alias text: alertText.text
+        property alias textColor: alertText.color
+        default property alias trailing: alertTrailing.data
+        width: parent ? parent.width : 304
+        height: alertRow.implicitHeight + 16
+        radius: 8
+        color: Theme.fade(Theme.palette.red, 0.12)
+        Row {
+            id: alertRow
+            x: 8
+            width: parent.width - 16
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 7
+            SymbolIcon {
+                id: alertIcon
+                anchors.verticalCenter: parent.verticalCenter
+                pointSize: 11
+                color: Theme.palette.red
+            }
+            PanelLabel {
+                id: alertText
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - alertIcon.width - alertTrailing.width - 2 * parent.spacing
+                size: 11
+                font.weight: Font.Medium
+                wrapMode: Text.WordWrap
+                maximumLineCount: 4
+                elide: Text.ElideNone
+            }
+            Item {
+                id: alertTrailing
+                anchors.verticalCenter: parent.verticalCenter
+                width: childrenRect.width
+                height: childrenRect.height
+            }
+        }
+    }
+
+    Component {
+        id: summary
+        Column {
+            width: page.width
+            spacing: 9
+
+            // Battery module.
+            Column {
+                width: parent.width
+                spacing: 9
+                MouseArea {
+                    id: batteryHeader
+                    width: parent.width
+                    height: batteryRow.implicitHeight + 8
+                    hoverEnabled: true
+                    onClicked: root.showDetails()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: Engine.batteryState.summaryTitle
+                    Accessible.description: Popover.texts.batteryHeaderTooltip
+                    Accessible.onPressAction: root.showDetails()
+                    ToolTip.visible: containsMouse
+                    ToolTip.delay: 600
+                    ToolTip.text: Popover.texts.batteryHeaderTooltip
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 9
+                        color: batteryHeader.containsMouse ? Theme.fade(Theme.palette.primary, 0.07)
+                                                           : "transparent"
+                    }
+                    Row {
+                        id: batteryRow
+                        x: 4
+                        width: parent.width - 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 10
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 32
+                            height: 32
+                            radius: 16
+                            color: Engine.batteryState.isCharging
+                                   ? Theme.fade(Theme.palette.green, 0.16)
+                                   : Theme.fade(Theme.palette.primary, 0.06)
+                            SymbolIcon {
+                                anchors.centerIn: parent
+                                name: Engine.batteryState.symbolName
+                                pointSize: 14
+                                color: Popover.batteryAccent
+                            }
+                        }
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - 32 - chevron.width - 2 * parent.spacing
+                            spacing: 1.5
+                            Row {
+                                spacing: 6
+                                PanelLabel {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: Engine.batteryState.summaryTitle
+                                    size: 13.5
+                                    font.weight: Font.DemiBold
+                                }
+                                Rectangle {
+                                    visible: Popover.healthCapsule !== undefined
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: health.implicitWidth + 10
+                                    height: health.implicitHeight + 3
+                                    radius: height / 2
+                                    color: Theme.fade(Theme.palette.primary, 0.07)
+                                    PanelLabel {
+                                        id: health
+                                        anchors.centerIn: parent
+                                        text: visible ? Popover.healthCapsule + Popover.texts.healthSuffix : ""
+                                        size: 10
+                                        color: Theme.palette.secondary
+                                    }
+                                }
+                            }
+                            PanelLabel {
+                                width: parent.width
+                                text: Engine.batteryState.summarySubtitle
+                                size: 11.5
+                                color: Theme.palette.secondary
+                            }
+                        }
+                        SymbolIcon {
+                            id: chevron
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "chevron.right"
+                            pointSize: 11
+                            color: Theme.palette.secondary
+                        }
+                    }
+                }
+                PowerInfoBarView {
+                    width: parent.width
+                    state: Engine.powerInfoBar
+                }
+                PopoverLowPowerButton { width: parent.width }
+            }
+
+            Divider {}
+
+            // Cooling header.
+            MouseArea {
+                id: coolingHeader
+                width: parent.width
+                height: coolingRow.implicitHeight
+                hoverEnabled: true
+                acceptedButtons: Qt.NoButton
+                Row {
+                    id: coolingRow
+                    x: 4
+                    width: parent.width - 8
+                    spacing: 10
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 32
+                        height: 32
+                        radius: 16
+                        color: Theme.fade(Popover.cooling.accent,
+                                          Popover.coolingCircleOpacity(coolingHeader.containsMouse))
+                        SpinningFanGlyphView {
+                            anchors.centerIn: parent
+                            rpm: Engine.averageRPM
+                            minRPM: Engine.averageMinRPM
+                            maxRPM: Engine.averageMaxRPM
+                            pointSize: 14.5
+                            color: Popover.cooling.accent
+                        }
+                    }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 32 - tune.width - 2 * parent.spacing
+                        spacing: 1.5
+                        Row {
+                            spacing: 6
+                            PanelLabel {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: Popover.cooling.title
+                                size: 13.5
+                                font.weight: Font.DemiBold
+                            }
+                            Rectangle {
+                                visible: Popover.cooling.showsSimBadge
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: sim.implicitWidth + 10
+                                height: sim.implicitHeight + 2
+                                radius: 4
+                                color: Theme.fade(Theme.palette.orange, 0.16)
+                                PanelLabel {
+                                    id: sim
+                                    anchors.centerIn: parent
+                                    text: Popover.texts.simBadge
+                                    size: 10
+                                    color: Theme.palette.orange
+                                }
+                            }
+                        }
+                        Row {
+                            spacing: 5
+                            PanelLabel { text: Popover.cooling.rpmText; size: 11.5; color: Theme.palette.secondary }
+                            PanelLabel { text: "\u00B7"; size: 11.5; color: Theme.palette.secondary }
+                            PanelLabel { text: Popover.cooling.cpuText; size: 11.5; color: Popover.cooling.cpuColor }
+                            PanelLabel { text: "\u00B7"; size: 11.5; color: Theme.palette.secondary }
+                            PanelLabel { text: Popover.cooling.gpuText; size: 11.5; color: Theme.palette.secondary }
+                        }
+                    }
+                    MouseArea {
+                        id: tune
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: tuneGlyph.implicitWidth
+                        height: tuneGlyph.implicitHeight
+                        hoverEnabled: true
+                        onClicked: Popover.openDashboard("cooling")
+                        Accessible.role: Accessible.Button
+                        Accessible.name: Popover.texts.coolingTooltip
+                        Accessible.onPressAction: Popover.openDashboard("cooling")
+                        ToolTip.visible: containsMouse
+                        ToolTip.delay: 600
+                        ToolTip.text: Popover.texts.coolingTooltip
+                        PanelActionGlyph {
+                            id: tuneGlyph
+                            systemName: "slider.horizontal.3"
+                            size: 12.5
+                            isHovered: tune.containsMouse
+                        }
+                    }
+                }
+            }
+
+            Alert {
+                visible: Engine.isSafetyTripped
+                symbol: "exclamationmark.triangle.fill"
+                text: Popover.safetyText
+                textColor: Theme.palette.red
+            }
+
+            MouseArea {
+                id: authorize
+                objectName: "authorize"
+                visible: Popover.showsAuthorizationPill
+                enabled: !Engine.isAuthorizing
+                width: parent.width
+                height: visible ? authorizeRow.implicitHeight + 14 : 0
+                onClicked: Engine.requestAuthorization()
+                Accessible.role: Accessible.Button
+                Accessible.name: Popover.texts.authorizeTitle
+                Accessible.onPressAction: Engine.requestAuthorization()
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 10
+                    color: Theme.fade(Theme.palette.orange, 0.13)
+                    border.width: 1
+                    border.color: Theme.fade(Theme.palette.orange, 0.32)
+                }
+                Row {
+                    id: authorizeRow
+                    x: 10
+                    width: parent.width - 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 9
+                    SymbolIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "lock.shield.fill"
+                        pointSize: 13
+                        color: Theme.palette.orange
+                    }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 40
+                        spacing: 1
+                        PanelLabel {
+                            text: Engine.isAuthorizing ? Popover.texts.authorizingTitle
+                                                       : Popover.texts.authorizeTitle
+                            size: 11.5
+                            font.weight: Font.DemiBold
+                        }
+                        PanelLabel {
+                            width: parent.width
+                            text: Popover.texts.authorizeSubtitle
+                            size: 10
+                            color: Theme.palette.secondary
+                        }
+                    }
+                    SymbolIcon {
+                        visible: !Engine.isAuthorizing
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "chevron.right"
+                        pointSize: 9.5
+                        color: Theme.palette.secondary
+                    }
+                }
+            }
+
+            Alert {
+                visible: Engine.lastErrorMessage !== undefined && Engine.lastErrorMessage !== null
+                symbol: "exclamationmark.circle.fill"
+                text: visible ? Engine.lastErrorMessage : ""
+                textColor: Theme.palette.primary
+                MouseArea {
+                    objectName: "clearError"
+                    width: closeGlyph.implicitWidth
+                    height: closeGlyph.implicitHeight
+                    onClicked: Engine.clearError()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTr("Dismiss")
+                    Accessible.onPressAction: Engine.clearError()
+                    SymbolIcon {
+                        id: closeGlyph
+                        name: "xmark"
+                        pointSize: 9.5
+                        color: Theme.palette.secondary
+                    }
+                }
+            }
+
+            // Presets.
+            Column {
+                width: parent.width
+                spacing: 6
+                Grid {
+                    id: builtins
+                    width: parent.width
+                    columns: 2
+                    spacing: 6
+                    Repeater {
+                        model: Popover.builtinPills
+                        delegate: MouseArea {
+                            required property var modelData
+                            required property int index
+                            objectName: "builtin-" + index
+                            width: (builtins.width - builtins.spacing) / 2
+                            height: 30
+                            onClicked: Popover.selectBuiltin(index)
+                            Accessible.role: Accessible.RadioButton
+                            Accessible.name: modelData.title
+                            Accessible.checked: modelData.active
+                            Accessible.onPressAction: Popover.selectBuiltin(index)
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 8
+                                color: parent.modelData.fill
+                            }
+                            Row {
+                                x: 9
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 6
+                                Item {
+                                    width: 14
+                                    height: pillIcon.implicitHeight
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    SymbolIcon {
+                                        id: pillIcon
+                                        anchors.centerIn: parent
+                                        name: modelData.symbol
+                                        pointSize: 10.5
+                                        color: modelData.iconColor
+                                    }
+                                }
+                                PanelLabel {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: modelData.title
+                                    size: 11.5
+                                    color: modelData.titleColor
+                                }
+                            }
+                        }
+                    }
+                }
+                Column {
+                    visible: Popover.customPills.length > 0
+                    width: parent.width
+                    spacing: 4
+                    Repeater {
+                        model: Popover.customPills
+                        delegate: MouseArea {
+                            id: customPill
+                            required property var modelData
+                            required property int index
+                            property alias menu: customMenu
+                            objectName: "custom-" + index
+                            width: parent.width
+                            height: 28
+                            acceptedButtons: Qt.LeftButton | Qt.RightButton
+                            onClicked: (mouse) => {
+                                if (mouse.button === Qt.RightButton) {
+                                    customMenu.popup();
+                                } else {
+                                    Popover.selectCustom(index);
+                                }
+                            }
+                            Accessible.role: Accessible.RadioButton
+                            Accessible.name: modelData.title
+                            Accessible.checked: modelData.active
+                            Accessible.onPressAction: Popover.selectCustom(index)
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 8
+                                color: customPill.modelData.fill
+                            }
+                            Row {
+                                x: 9
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 6
+                                SymbolIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: customPill.modelData.symbol
+                                    pointSize: 10.5
+                                    color: customPill.modelData.iconColor
+                                }
+                                PanelLabel {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: customPill.modelData.title
+                                    size: 11.5
+                                    color: customPill.modelData.titleColor
+                                }
+                            }
+                            Menu {
+                                id: customMenu
+                                MenuItem {
+                                    text: Popover.texts.deletePreset
+                                    onTriggered: Popover.deleteCustom(customPill.index)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            // Manual speed of the first fan.
+            Column {
+                id: manual
+                readonly property var section: Popover.manualSlider
+                visible: section !== undefined
+                width: parent.width
+                spacing: 6
+                Item {
+                    width: parent.width
+                    height: manualTitle.implicitHeight
+                    PanelLabel {
+                        id: manualTitle
+                        text: Popover.texts.manualTitle
+                        size: 11.5
+                        font.weight: Font.Medium
+                        color: Theme.palette.secondary
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
+                        PanelLabel {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: manual.visible ? manual.section.valueText : ""
+                            size: 11.5
+                            font.weight: Font.Medium
+                            color: manual.visible ? manual.section.valueColor : "transparent"
+                        }
+                        MouseArea {
+                            id: reset
+                            objectName: "restoreAuto"
+                            visible: manual.visible && manual.section.showsReset
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: resetGlyph.implicitWidth
+                            height: resetGlyph.implicitHeight
+                            hoverEnabled: true
+                            onClicked: Popover.restoreAuto()
+                            Accessible.role: Accessible.Button
+                            Accessible.name: Popover.texts.resetTooltip
+                            Accessible.onPressAction: Popover.restoreAuto()
+                            ToolTip.visible: containsMouse
+                            ToolTip.delay: 600
+                            ToolTip.text: Popover.texts.resetTooltip
+                            SymbolIcon {
+                                id: resetGlyph
+                                name: "arrow.counterclockwise"
+                                pointSize: 10.5
+                                color: Theme.palette.secondary
+                            }
+                        }
+                    }
+                }
+                PanelCapsuleSlider {
+                    objectName: "manualSlider"
+                    width: parent.width
+                    from: manual.visible ? manual.section.lower : 0
+                    to: manual.visible ? manual.section.upper : 1
+                    value: manual.visible ? manual.section.value : 0
+                    leadingSymbol: "fanblades.fill"
+                    tint: Theme.palette.teal
+                    animateExternalChanges: manual.visible && manual.section.animatesExternalChanges
+                    accessibleName: Popover.texts.manualTitle
+                    onMoved: (v) => Engine.setManualRPM(manual.section.fanId, v)
+                }
+            }
+
+            Divider {}
+
+            // Footer.
+            Item {
+                width: parent.width
+                height: 26
+                MouseArea {
+                    id: dashboard
+                    objectName: "dashboard"
+                    width: dashboardRow.implicitWidth
+                    height: parent.height
+                    hoverEnabled: true
+                    onClicked: Popover.openDashboard("cooling")
+                    Accessible.role: Accessible.Button
+                    Accessible.name: Popover.texts.dashboardTitle
+                    Accessible.description: Popover.texts.dashboardTooltip
+                    Accessible.onPressAction: Popover.openDashboard("cooling")
+                    ToolTip.visible: containsMouse
+                    ToolTip.delay: 600
+                    ToolTip.text: Popover.texts.dashboardTooltip
+                    Row {
+                        id: dashboardRow
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        PanelActionGlyph {
+                            systemName: "gearshape"
+                            size: 13
+                            isHovered: dashboard.containsMouse
+                        }
+                        PanelLabel {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Popover.texts.dashboardTitle
+                            size: 12
+                            font.weight: Font.Medium
+                            color: dashboard.containsMouse ? Theme.palette.primary
+                                                           : Theme.palette.secondary
+                        }
+                    }
+                }
+                PanelLabel {
+                    anchors.right: more.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Popover.versionText
+                    size: 11
+                    color: Theme.palette.tertiary
+                }
+                MouseArea {
+                    id: more
+                    objectName: "more"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: moreGlyph.implicitWidth
+                    height: moreGlyph.implicitHeight
+                    hoverEnabled: true
+                    onClicked: footerMenu.popup(more, 0, more.height)
+                    Accessible.role: Accessible.ButtonMenu
+                    Accessible.name: qsTr("More")
+                    Accessible.onPressAction: footerMenu.popup(more, 0, more.height)
+                    PanelActionGlyph {
+                        id: moreGlyph
+                        systemName: "ellipsis"
+                        size: 14
+                        isHovered: more.containsMouse
+                    }
+                    Menu {
+                        id: footerMenu
+                        objectName: "footerMenu"
+                        Repeater {
+                            model: Popover.footerMenu
+                            delegate: MenuItem {
+                                required property var modelData
+                                required property int index
+                                objectName: "menu-" + index
+                                text: modelData.title
+                                onTriggered: Popover.runMenuItem(index)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: details
+        Column {
+            width: page.width
+            spacing: 11
+            NavigationBackRow {
+                id: back
+                objectName: "back"
+                width: parent.width
+                title: Engine.batteryState.summaryTitle
+                onBack: root.showSummary()
+                MouseArea {
+                    id: info
+                    width: infoGlyph.implicitWidth
+                    height: infoGlyph.implicitHeight
+                    hoverEnabled: true
+                    onClicked: bubble.opened ? bubble.close() : bubble.open()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: Popover.texts.telemetryInfoTitle
+                    Accessible.onPressAction: bubble.opened ? bubble.close() : bubble.open()
+                    PanelActionGlyph {
+                        id: infoGlyph
+                        systemName: "info.circle"
+                        size: 13
+                        isHovered: info.containsMouse
+                    }
+                    Popup {
+                        id: bubble
+                        x: info.width - width
+                        y: info.height + 4
+                        width: 284
+                        padding: 12
+                        background: Rectangle {
+                            radius: 10
+                            color: Theme.controlBackground
+                            border.width: 1
+                            border.color: Theme.separator
+                        }
+                        contentItem: Column {
+                            spacing: 6
+                            PanelLabel {
+                                text: Popover.texts.telemetryInfoTitle
+                                size: 12.5
+                                font.weight: Font.DemiBold
+                            }
+                            PanelLabel {
+                                width: 260
+                                text: Popover.texts.telemetryInfoText
+                                size: 11
+                                color: Theme.palette.secondary
+                                wrapMode: Text.WordWrap
+                                maximumLineCount: 8
+                                elide: Text.ElideNone
+                            }
+                        }
+                    }
+                }
+            }
+            PanelLabel {
+                x: 6
+                width: parent.width - 12
+                text: Engine.batteryState.summarySubtitle
+                size: 11.5
+                color: Theme.palette.secondary
+            }
+            Item {
+                visible: Engine.powerFlow !== undefined && Engine.powerFlow !== null
+                width: parent.width
+                height: visible ? flow.implicitHeight + 4 : 0
+                BatteryPowerFlowView {
+                    id: flow
+                    y: 2
+                    width: parent.width
+                    sourceCardWidth: 64
+                    branchCardWidth: 98
+                    state: parent.visible ? Engine.powerFlow : ({ input: null, destinations: [] })
+                }
+            }
+            PowerInfoBarView {
+                visible: Engine.powerFlow === undefined || Engine.powerFlow === null
+                width: parent.width
+                state: Engine.powerInfoBar
+            }
+            PopoverLowPowerButton { width: parent.width }
+            Divider {}
+            // The body, capped at 520 points: scrolled when it is taller.
+            Flickable {
+                id: capped
+                width: parent.width
+                height: Math.min(body.implicitHeight, 520)
+                contentHeight: body.implicitHeight
+                interactive: body.implicitHeight > 520
+                clip: interactive
+                ScrollBar.vertical: ScrollBar {
+                    policy: capped.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
+                Column {
+                    id: body
+                    width: capped.width
+                    spacing: 10
+                    PanelDetailRowsView {
+                        width: parent.width
+                        rows: Popover.detailRows
+                    }
+                    Item {
+                        visible: Engine.topEnergyApps.length > 0
+                        width: parent.width
+                        height: 1
+                        PanelDivider {
+                            x: 6
+                            width: parent.width - 12
+                            opacity: 0.35
+                        }
+                    }
+                    Column {
+                        visible: Engine.topEnergyApps.length > 0
+                        width: parent.width
+                        spacing: 4
+                        PanelLabel {
+                            x: 8
+                            text: Popover.texts.highEnergyImpact
+                            size: 11.5
+                            font.weight: Font.DemiBold
+                            color: Theme.palette.secondary
+                        }
+                        HighEnergyAppsListView {
+                            width: parent.width
+                            apps: Engine.topEnergyApps
+                            compact: true
+                        }
+                    }
+                }
+            }
+            Divider {}
+            Item {
+                width: parent.width
+                height: powerDashboard.height
+                Button {
+                    id: powerDashboard
+                    objectName: "powerDashboard"
+                    text: Popover.texts.powerDashboard
+                    icon.source: ""
+                    font.pixelSize: 12
+                    font.weight: Font.Medium
+                    onClicked: Popover.openDashboard("batteryPower")
+                    leftPadding: 26
+                    SymbolIcon {
+                        x: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "chart.xyaxis.line"
+                        pointSize: 11.5
+                        color: Theme.palette.primary
+                    }
+                }
+                MouseArea {
+                    objectName: "batterySettings"
+                    visible: Popover.hasBatterySettings
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: settingsText.implicitWidth
+                    height: settingsText.implicitHeight + 8
+                    onClicked: Popover.openBatterySettings()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: Popover.texts.batterySettings
+                    Accessible.onPressAction: Popover.openBatterySettings()
+                    PanelLabel {
+                        id: settingsText
+                        anchors.centerIn: parent
+                        text: Popover.texts.batterySettings
+                        size: 11.5
+                        font.weight: Font.Medium
+                        color: Theme.palette.secondary
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,7 @@
+import QtQuick
+
+// The popover's summary, on its own background.
+MenuBarPopupView {
+    showsStandaloneBackground: true
+    route: "summary"
+}

@@ -1,0 +1,140 @@
+import QtQuick
+import QtTest
+import Ventoral 1.0
+import VentoralTest 1.0
+import "qrc:/ventoral/views"
+
+Item {
+    width: 400
+    height: 900
+
+    Loader {
+        id: loader
+        active: false
+        sourceComponent: MenuBarPopupView {}
+    }
+
+    TestCase {
+        name: "Popover"
+        when: windowShown
+
+        function init() {
+            Probe.reset();
+            loader.active = false;
+            loader.active = true; // a new panel each time, as each opening builds one
+            waitForRendering(loader.item);
+        }
+        function cleanup() {
+            loader.active = false;
+        }
+        function find(name) {
+            const item = findChild(loader.item, name);
+            verify(item !== null, "no " + name);
+            return item;
+        }
+
+        function test_presetPillsSelectTheirPreset() {
+            mouseClick(find("builtin-2"));
+            compare(Engine.activeSelection.builtin, "Balanced");
+            mouseClick(find("builtin-4"));
+            compare(Engine.activeSelection.builtin, "Max (Full Blast)");
+            mouseClick(find("restoreAuto"));
+            verify(Engine.activeSelection.isAutomatic);
+        }
+
+        function test_customPresetsAreSelectedAndDeletedFromTheirMenu() {
+            Probe.addCurve("Night");
+            const count = Engine.customPresets.length;
+            const last = count - 1;
+            waitForRendering(loader.item);
+            mouseClick(find("custom-" + last));
+            compare(Engine.activeSelection.kind, "custom");
+            compare(Engine.activeSelection.customId, Engine.customPresets[last].id);
+            mouseClick(find("custom-" + last), 10, 10, Qt.RightButton);
+            const menu = find("custom-" + last).menu;
+            tryVerify(() => menu.opened);
+            const item = menu.itemAt(0);
+            compare(item.text, "Delete Preset");
+            waitForRendering(item);
+            mouseClick(item);
+            tryCompare(Engine.customPresets, "length", count - 1);
+        }
+
+        function test_theSliderDrivesTheFirstFan() {
+            const slider = find("manualSlider");
+            mousePress(slider, slider.width - 2, 11);
+            mouseRelease(slider, slider.width - 2, 11);
+            compare(Engine.activeSelection.kind, "manualFixed");
+            compare(Engine.manualRPM["0"], 6000);
+            verify(Probe.writes.indexOf("rpm 0 6000") >= 0, Probe.writes.join(", "));
+        }
+
+        function test_authorizationPill() {
+            Probe.requireAuthorization();
+            const pill = find("authorize");
+            tryVerify(() => pill.visible);
+            waitForRendering(loader.item); // laid out where it will be clicked
+            mouseClick(pill);
+            compare(Probe.authorizations, 1);
+            verify(Engine.isAuthorizing);
+            mouseClick(pill); // disabled while authorizing
+            compare(Probe.authorizations, 1);
+            Probe.finishAuthorization();
+            tryVerify(() => !pill.visible);
+        }
+
+        function test_theErrorsCloseButtonClearsIt() {
+            Probe.showError("The helper went away.");
+            tryCompare(Engine, "lastErrorMessage", "The helper went away.");
+            mouseClick(find("clearError"));
+            verify(Engine.lastErrorMessage === undefined || Engine.lastErrorMessage === null);
+        }
+
+        function test_footerOpensTheDashboardInThreeSteps() {
+            mouseClick(find("dashboard"));
+            compare(Probe.actions, ["dismiss", "open cooling"]);
+            compare(Engine.selectedDashboardSection, "cooling");
+        }
+
+        function test_footerMenuItems() {
+            const expected = [["Battery & Power\u2026", ["dismiss", "open batteryPower"]],
+                              ["Menu Bar & Icon\u2026", ["dismiss", "open menuBar"]],
+                              ["System Battery Settings\u2026", ["start power-settings"]],
+                              ["Quit Ventoral Controller", ["quit"]]];
+            for (let i = 0; i < expected.length; ++i) {
+                Probe.reset();
+                const index = Popover.footerMenu.findIndex(item => item.title === expected[i][0]);
+                verify(index >= 0, expected[i][0]);
+                Popover.runMenuItem(index);
+                compare(Probe.actions, expected[i][1], expected[i][0]);
+            }
+            const simulated = Engine.isSimulatedMode;
+            Popover.runMenuItem(Popover.footerMenu.findIndex(
+                item => item.title === "Simulate Hardware" || item.title === "Use Real Hardware"));
+            compare(Engine.isSimulatedMode, !simulated);
+            Popover.runMenuItem(Popover.footerMenu.findIndex(
+                item => item.title === "Simulate Hardware" || item.title === "Use Real Hardware"));
+            compare(Engine.isSimulatedMode, simulated);
+        }
+
+        function test_theMenuOpensFromTheEllipsis() {
+            mouseClick(find("more"));
+            const menu = find("footerMenu");
+            tryVerify(() => menu.opened);
+            compare(menu.count, Popover.footerMenu.length);
+            menu.close();
+        }
+
+        function test_theDetailsRouteSetsAndClearsTheEnginesFlag() {
+            verify(!Engine.isPopoverShowingBatteryDetails);
+            loader.item.showDetails();
+            compare(loader.item.route, "batteryDetails");
+            verify(Engine.isPopoverShowingBatteryDetails);
+            waitForRendering(loader.item);
+            const back = find("back");
+            mouseClick(back, 20, back.height / 2);
+            compare(loader.item.route, "summary");
+            verify(!Engine.isPopoverShowingBatteryDetails);
+        }
+    }
+}
