@@ -59,6 +59,7 @@ ScenarioEngine::ScenarioEngine(WallClock clock) : clock_(std::move(clock)) {
     blank.health = BatteryHealthSnapshot{};
     blank.apps.emplace();
     blank.history.emplace();
+    blank.manualRPM.emplace();
     blank.isSimulatedMode = false;
     blank.hardwareFanCount = 0;
     engine_->showScenario(blank);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "application/ui/PopoverPlacement.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQmlEngine;
+
+namespace ventoral {
+
+class FanViewModel;
+
+// The popover's window: frameless and off the taskbar, placed against the panel at the
+// activation point (X11; Wayland places it itself), its panel built on each opening and
+// released on closing, closed by Escape and by losing activation (a click elsewhere). The
+// engine is told whether it is shown.
+class PopoverWindow : public QObject {
+    Q_OBJECT
+public:
+    PopoverWindow(QQmlEngine& qml, FanViewModel& engine, QObject* parent = nullptr);
+    ~PopoverWindow() override;
+
+    bool isOpen() const;
+    // Activate: opens it, or closes it when open. `nativeAnchor` is the tray's point, in
+    // native pixels, when it gave one.
+    void toggle(std::optional<QPoint> nativeAnchor);
+    void open(std::optional<QPoint> nativeAnchor);
+    void close();
+
+    QQuickWindow* window() const { return window_.get(); }
+    QQuickItem* panel() const { return panel_; }
+    // Where it was last placed; none on a platform that places windows itself.
+    std::optional<PopoverPlacement> lastPlacement() const { return placement_; }
+
+    // The screens and cursor as the platform gives them, replaceable for tests.
+    std::function<std::vector<PopoverScreen>()> screens;
+    std::function<QPoint()> cursor;
+
+signals:
+    void opened();
+    void closed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QQmlEngine& qml_;
+    FanViewModel& engine_;
+    std::unique_ptr<QQuickWindow> window_;
+    QPointer<QQuickItem> panel_;
+    std::optional<PopoverPlacement> placement_;
+    bool wasActive_ = false;
+};
+
+} // namespace ventoral

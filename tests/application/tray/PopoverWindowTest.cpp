@@ -1,0 +1,109 @@
+#include "application/tray/PopoverWindow.h"
+
+#include "application/engine/ScenarioEngine.h"
+#include "application/qml/PanelModule.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace ventoral {
+namespace {
+
+bool eventually(const std::function<bool()>& condition, int milliseconds = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+class Popover : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        machine = new ScenarioEngine();
+        services = new PanelServices(machine->engine());
+        registerPanelModule(*services);
+        qml = new QQmlEngine();
+    }
+    void SetUp() override {
+        popover = std::make_unique<PopoverWindow>(*qml, machine->engine());
+        // A 1920 × 1080 screen with a 32-point panel at the top.
+        popover->screens = [] {
+            return std::vector<PopoverScreen>{
+                {QRect(0, 0, 1920, 1080), QRect(0, 32, 1920, 1048), 1}};
+        };
+        popover->cursor = [] { return QPoint(10, 10); };
+    }
+    static inline ScenarioEngine* machine = nullptr;
+    static inline PanelServices* services = nullptr;
+    static inline QQmlEngine* qml = nullptr;
+    std::unique_ptr<PopoverWindow> popover;
+};
+
+TEST_F(Popover, OpensPlacedAgainstThePanelAndClosesOnEscape) {
+    popover->open(QPoint(1000, 16));
+    ASSERT_TRUE(popover->isOpen());
+    ASSERT_NE(popover->panel(), nullptr);
+    EXPECT_TRUE(machine->engine().isPopoverVisible());
+    const QSize size = popover->window()->size();
+    EXPECT_EQ(size.width(), 332);
+    EXPECT_GT(size.height(), 200);
+    ASSERT_TRUE(popover->lastPlacement());
+    EXPECT_EQ(popover->lastPlacement()->topLeft, QPoint(1000 - size.width() / 2, 38));
+    EXPECT_EQ(popover->window()->position(), popover->lastPlacement()->topLeft);
+    EXPECT_TRUE(popover->window()->flags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(popover->window()->flags() & Qt::Tool); // no taskbar entry
+
+    QPointer<QQuickItem> panel = popover->panel();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(popover->window(), &escape);
+    EXPECT_FALSE(popover->isOpen());
+    EXPECT_TRUE(panel.isNull()); // released with the window's close
+    EXPECT_FALSE(machine->engine().isPopoverVisible());
+}
+
+TEST_F(Popover, ActivateTogglesAndEachOpeningStartsOnTheSummary) {
+    popover->toggle(std::nullopt);
+    ASSERT_TRUE(popover->isOpen());
+    // No anchor: the cursor's place, against the top panel, kept inside the screen.
+    EXPECT_EQ(popover->lastPlacement()->topLeft, QPoint(6, 38));
+    QMetaObject::invokeMethod(popover->panel(), "showDetails");
+    EXPECT_EQ(popover->panel()->property("route").toString(), QStringLiteral("batteryDetails"));
+    EXPECT_TRUE(machine->engine().isPopoverShowingBatteryDetails());
+    popover->toggle(std::nullopt);
+    EXPECT_FALSE(popover->isOpen());
+    EXPECT_FALSE(machine->engine().isPopoverShowingBatteryDetails());
+    popover->toggle(std::nullopt);
+    ASSERT_TRUE(popover->isOpen());
+    EXPECT_EQ(popover->panel()->property("route").toString(), QStringLiteral("summary"));
+    popover->close();
+}
+
+TEST_F(Popover, LosingActivationClosesIt) {
+    popover->open(QPoint(1000, 16));
+    ASSERT_TRUE(popover->isOpen());
+    if (!eventually([&] { return popover->window()->isActive(); }, 2000)) {
+        GTEST_SKIP() << "this platform does not activate windows";
+    }
+    QQuickWindow elsewhere;
+    elsewhere.resize(100, 100);
+    elsewhere.show();
+    elsewhere.requestActivate();
+    EXPECT_TRUE(eventually([&] { return !popover->isOpen(); }));
+    EXPECT_FALSE(machine->engine().isPopoverVisible());
+}
+
+} // namespace
+} // namespace ventoral
