@@ -3,14 +3,20 @@
 #include "application/engine/ScenarioEngine.h"
 #include "application/qml/PanelModule.h"
 #include "application/qml/PanelRenderer.h"
+#include "application/tray/PopoverWindow.h"
 #include "application/ui/EngineAdapter.h"
 #include "application/ui/PanelRules.h"
 #include "application/ui/PanelTheme.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QMetaProperty>
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <string>
 
 namespace ventoral {
@@ -71,15 +77,10 @@ BENCHMARK(AdapterTickEverythingChanged)
     ->ArgNames({"adapter"})
     ->Unit(benchmark::kMicrosecond);
 
+PanelServices& panelServices();
+
 void GallerySnapshot(benchmark::State& state) {
-    static ScenarioEngine machine;
-    static PanelServices services(machine.engine());
-    static bool registered = false;
-    if (!registered) {
-        machine.show(scenario("two-fan-laptop-charging.json"));
-        registerPanelModule(services);
-        registered = true;
-    }
+    PanelServices& services = panelServices();
     QQmlEngine engine;
     PanelRenderer renderer(engine);
     QString error;
@@ -94,6 +95,96 @@ void GallerySnapshot(benchmark::State& state) {
     }
 }
 BENCHMARK(GallerySnapshot)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+} // namespace ventoral
+
+namespace ventoral {
+namespace {
+
+PanelServices& panelServices() {
+    static ScenarioEngine machine;
+    static PanelServices services(machine.engine());
+    static bool registered = false;
+    if (!registered) {
+        machine.show(scenario("two-fan-laptop-charging.json"));
+        registerPanelModule(services);
+        registered = true;
+    }
+    return services;
+}
+
+// Runs the event loop until `window` has shown a frame.
+void waitForFrame(QQuickWindow& window) {
+    QEventLoop loop;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double residentMegabytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
+}
+
+// From a request to open until the popover's first frame, beside a minimal Qt Quick window of
+// the same size showing its first frame, in turns; "ratio" is the popover's over the minimal.
+void PopoverFirstFrameOverMinimalWindow(benchmark::State& state) {
+    PanelServices& services = panelServices();
+    QQmlEngine qml;
+    PopoverWindow popover(qml, services.adapter.engine());
+    using Clock = std::chrono::steady_clock;
+    Clock::duration popoverTime{}, minimalTime{};
+    for (auto _ : state) {
+        auto start = Clock::now();
+        popover.open(QPoint(400, 10));
+        waitForFrame(*popover.window());
+        popoverTime += Clock::now() - start;
+        const QSize size = popover.window()->size();
+        popover.close();
+
+        start = Clock::now();
+        QQuickWindow minimal;
+        minimal.resize(size);
+        minimal.show();
+        waitForFrame(minimal);
+        minimalTime += Clock::now() - start;
+    }
+    state.counters["ratio"] = std::chrono::duration<double>(popoverTime).count() /
+                              std::chrono::duration<double>(minimalTime).count();
+}
+BENCHMARK(PopoverFirstFrameOverMinimalWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The process's resident size before the first opening, while open, and after 20 openings and
+// closings (the panel is released on each close).
+void PopoverMemoryOverTwentyOpenings(benchmark::State& state) {
+    PanelServices& services = panelServices();
+    QQmlEngine qml;
+    PopoverWindow popover(qml, services.adapter.engine());
+    for (auto _ : state) {
+        const double before = residentMegabytes();
+        popover.open(QPoint(400, 10));
+        waitForFrame(*popover.window());
+        const double open = residentMegabytes();
+        popover.close();
+        for (int i = 0; i < 19; ++i) {
+            popover.open(QPoint(400, 10));
+            waitForFrame(*popover.window());
+            popover.close();
+        }
+        QCoreApplication::processEvents();
+        const double after = residentMegabytes();
+        state.counters["beforeMB"] = before;
+        state.counters["openMB"] = open;
+        state.counters["after20MB"] = after;
+        state.counters["growthMB"] = after - before;
+    }
+}
+BENCHMARK(PopoverMemoryOverTwentyOpenings)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace ventoral

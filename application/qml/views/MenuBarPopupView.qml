@@ -754,21 +754,41 @@ Item {
             Item {
                 width: parent.width
                 height: powerDashboard.height
-                Button {
+                MouseArea {
                     id: powerDashboard
                     objectName: "powerDashboard"
-                    text: Popover.texts.powerDashboard
-                    icon.source: ""
-                    font.pixelSize: 12
-                    font.weight: Font.Medium
+                    width: dashboardContent.implicitWidth + 16
+                    height: dashboardContent.implicitHeight + 8
+                    hoverEnabled: true
                     onClicked: Popover.openDashboard("batteryPower")
-                    leftPadding: 26
-                    SymbolIcon {
-                        x: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "chart.xyaxis.line"
-                        pointSize: 11.5
-                        color: Theme.palette.primary
+                    Accessible.role: Accessible.Button
+                    Accessible.name: Popover.texts.powerDashboard
+                    Accessible.onPressAction: Popover.openDashboard("batteryPower")
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 6
+                        color: Theme.fade(Theme.palette.primary,
+                                          powerDashboard.pressed ? 0.14
+                                          : powerDashboard.containsMouse ? 0.1 : 0.06)
+                        border.width: 1
+                        border.color: Theme.fade(Theme.palette.primary, 0.14)
+                    }
+                    Row {
+                        id: dashboardContent
+                        anchors.centerIn: parent
+                        spacing: 5
+                        SymbolIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "chart.xyaxis.line"
+                            pointSize: 11.5
+                            color: Theme.palette.primary
+                        }
+                        PanelLabel {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Popover.texts.powerDashboard
+                            size: 11.5
+                            font.weight: Font.Medium
+                        }
                     }
                 }
                 MouseArea {
