@@ -25,6 +25,11 @@ namespace {
 
 class DrawnViews : public ::testing::Test {
 protected:
+    static void TearDownTestSuite() {
+        delete engine;
+        delete services;
+        delete machine;
+    }
     static void SetUpTestSuite() {
         machine = new ScenarioEngine();
         services = new PanelServices(machine->engine());

@@ -31,12 +31,18 @@ bool eventually(const std::function<bool()>& condition, int milliseconds = 5000)
 
 class Popover : public ::testing::Test {
 protected:
+    static void TearDownTestSuite() {
+        delete qml;
+        delete services;
+        delete machine;
+    }
     static void SetUpTestSuite() {
         machine = new ScenarioEngine();
         services = new PanelServices(machine->engine());
         registerPanelModule(*services);
         qml = new QQmlEngine();
     }
+    void TearDown() override { popover.reset(); }
     void SetUp() override {
         popover = std::make_unique<PopoverWindow>(*qml, machine->engine());
         // A 1920 × 1080 screen with a 32-point panel at the top.
