@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 #include <cmath>
 
 namespace ventoral {
@@ -35,23 +36,29 @@ PopoverWindow::PopoverWindow(QQmlEngine& qml, FanViewModel& engine, QObject* par
       engine_(engine) {}
 
 PopoverWindow::~PopoverWindow() {
-    close();
+    if (open_) {
+        open_ = false;
+        engine_.setPopoverVisible(false);
+    }
+    // No handler of the panel can be running now: it goes at once, not on a later turn.
+    delete panel_.data();
 }
 
 bool PopoverWindow::isOpen() const {
-    return window_ && window_->isVisible();
+    return open_;
 }
 
 void PopoverWindow::toggle(std::optional<QPoint> nativeAnchor) {
-    if (isOpen()) {
+    if (open_) {
         close();
-    } else {
+    } else if (!closedByDeactivation_.isValid() ||
+               closedByDeactivation_.elapsed() > reopenGuardMilliseconds) {
         open(nativeAnchor);
     }
 }
 
 void PopoverWindow::open(std::optional<QPoint> nativeAnchor) {
-    if (isOpen()) {
+    if (open_) {
         return;
     }
     if (!window_) {
@@ -64,11 +71,19 @@ void PopoverWindow::open(std::optional<QPoint> nativeAnchor) {
             // Losing activation after having had it: the user clicked elsewhere.
             if (window_->isActive()) {
                 wasActive_ = true;
-            } else if (wasActive_) {
+            } else if (wasActive_ && open_) {
+                closedByDeactivation_.start();
+                close();
+            }
+        });
+        // Hidden some other way (the window manager): closed all the same.
+        connect(window_.get(), &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible && open_) {
                 close();
             }
         });
     }
+    releasePanel(); // nothing of an earlier opening is shown again
     // A new panel each time: it starts on its summary, and nothing is kept while closed.
     QQmlComponent component(&qml_,
                             QUrl(QStringLiteral("qrc:/ventoral/views/MenuBarPopupView.qml")));
@@ -81,23 +96,11 @@ void PopoverWindow::open(std::optional<QPoint> nativeAnchor) {
     }
     panel_->setProperty("showsStandaloneBackground", true);
     panel_->setParentItem(window_->contentItem());
-    const auto fit = [this] {
-        if (panel_) {
-            const QSize size(static_cast<int>(std::ceil(panel_->implicitWidth())),
-                             static_cast<int>(std::ceil(panel_->implicitHeight())));
-            panel_->setSize(size);
-            window_->resize(size);
-        }
-    };
-    connect(panel_, &QQuickItem::implicitHeightChanged, window_.get(), fit);
+    connect(panel_, &QQuickItem::implicitHeightChanged, this, &PopoverWindow::fit);
+    anchor_ = nativeAnchor;
+    cursorAtOpening_ = cursor();
     fit();
-    if (!platformPlacesWindows()) {
-        const auto available = screens();
-        if (!available.empty()) {
-            placement_ = PopoverGeometry::place(available, nativeAnchor, cursor(), window_->size());
-            window_->setPosition(placement_->topLeft);
-        }
-    }
+    open_ = true;
     wasActive_ = false;
     engine_.setPopoverVisible(true);
     window_->show();
@@ -105,27 +108,60 @@ void PopoverWindow::open(std::optional<QPoint> nativeAnchor) {
     emit opened();
 }
 
-void PopoverWindow::close() {
-    if (!window_ || !window_->isVisible()) {
+void PopoverWindow::fit() {
+    if (!panel_ || !window_) {
         return;
     }
-    window_->hide();
+    const QSize size(static_cast<int>(std::ceil(panel_->implicitWidth())),
+                     static_cast<int>(std::ceil(panel_->implicitHeight())));
+    panel_->setSize(size);
+    window_->resize(size);
+    if (!platformPlacesWindows()) {
+        const auto available = screens();
+        if (!available.empty()) {
+            placement_ = PopoverGeometry::place(available, anchor_, cursorAtOpening_, size);
+            window_->setPosition(placement_->topLeft);
+        }
+    }
+}
+
+void PopoverWindow::releasePanel() {
     if (panel_) {
         panel_->setParentItem(nullptr);
-        delete panel_.data();
+        // Later: the panel's own click handler may be what closes it.
+        panel_->deleteLater();
+        panel_ = nullptr;
     }
-    qml_.collectGarbage();
-    qml_.trimComponentCache();
+}
+
+void PopoverWindow::close() {
+    if (!open_) {
+        return;
+    }
+    open_ = false;
+    if (window_) {
+        window_->hide();
+    }
+    releasePanel();
+    QTimer::singleShot(0, &qml_, [qml = &qml_] {
+        qml->collectGarbage();
+        qml->trimComponentCache();
+    });
     wasActive_ = false;
     engine_.setPopoverVisible(false);
     emit closed();
 }
 
 bool PopoverWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_.get() && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        close();
-        return true;
+    if (watched == window_.get()) {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+        if (event->type() == QEvent::Close) {
+            close();
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include "application/ui/PopoverPlacement.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -51,12 +52,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Sizes the window to its panel and places it again: the details are taller.
+    void fit();
+    void releasePanel();
+
     QQmlEngine& qml_;
     FanViewModel& engine_;
     std::unique_ptr<QQuickWindow> window_;
     QPointer<QQuickItem> panel_;
     std::optional<PopoverPlacement> placement_;
+    std::optional<QPoint> anchor_;
+    QPoint cursorAtOpening_;
+    bool open_ = false;
     bool wasActive_ = false;
+    // When a click elsewhere closed it: a click on the tray item itself takes the activation
+    // first, and its Activate must not open it again at once.
+    QElapsedTimer closedByDeactivation_;
+    static constexpr int reopenGuardMilliseconds = 300;
 };
 
 } // namespace ventoral

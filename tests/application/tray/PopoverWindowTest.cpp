@@ -2,6 +2,7 @@
 
 #include "application/engine/ScenarioEngine.h"
 #include "application/qml/PanelModule.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -76,7 +77,9 @@ TEST_F(Popover, OpensPlacedAgainstThePanelAndClosesOnEscape) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(popover->window(), &escape);
     EXPECT_FALSE(popover->isOpen());
-    EXPECT_TRUE(panel.isNull()); // released with the window's close
+    // Released on the next turn of the event loop: its own click may be what closed it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(panel.isNull());
     EXPECT_FALSE(machine->engine().isPopoverVisible());
 }
 
@@ -109,6 +112,39 @@ TEST_F(Popover, LosingActivationClosesIt) {
     elsewhere.requestActivate();
     EXPECT_TRUE(eventually([&] { return !popover->isOpen(); }));
     EXPECT_FALSE(machine->engine().isPopoverVisible());
+    // The click that took the activation was on the tray item: its Activate does not reopen.
+    popover->toggle(std::nullopt);
+    EXPECT_FALSE(popover->isOpen());
+    QThread::msleep(350);
+    popover->toggle(std::nullopt);
+    EXPECT_TRUE(popover->isOpen());
+    popover->close();
+}
+
+TEST_F(Popover, ClosedByTheWindowManagerAndReplacedWhenItGrows) {
+    // A panel at the bottom: the popover stands on it.
+    popover->screens = [] {
+        return std::vector<PopoverScreen>{{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1044), 1}};
+    };
+    // A laptop charging: its details (flow, rows, applications) are taller than its summary.
+    machine->show(testing::readFile(std::string(VENTORAL_SOURCE_DIR) +
+                                    "/tools/snapshot/scenarios/two-fan-laptop-charging.json"));
+    popover->open(QPoint(1000, 1060));
+    ASSERT_TRUE(popover->isOpen());
+    const int summaryHeight = popover->window()->height();
+    EXPECT_EQ(popover->window()->y() + summaryHeight, 1044 - 6);
+    // The details are taller; the window grows upwards from the panel.
+    QMetaObject::invokeMethod(popover->panel(), "showDetails");
+    ASSERT_TRUE(eventually([&] { return popover->window()->height() > summaryHeight; }));
+    EXPECT_EQ(popover->window()->y() + popover->window()->height(), 1044 - 6);
+    // The window manager closes the window: the popover is closed, the engine told.
+    popover->window()->close();
+    EXPECT_FALSE(popover->isOpen());
+    EXPECT_FALSE(machine->engine().isPopoverVisible());
+    popover->open(QPoint(1000, 1060));
+    EXPECT_TRUE(popover->isOpen());
+    EXPECT_EQ(popover->panel()->property("route").toString(), QStringLiteral("summary"));
+    popover->close();
 }
 
 } // namespace
