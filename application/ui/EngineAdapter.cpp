@@ -3,6 +3,8 @@
 #include "application/ui/EngineRecords.h"
 #include "core/telemetry/TelemetrySnapshot.h"
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace ventoral {
@@ -59,6 +61,9 @@ EngineAdapter::EngineAdapter(FanViewModel& engine, QObject* parent)
     for (const auto& [from, to] : forwarded) {
         connect(&engine_, from, this, to);
     }
+    // The battery's summary title shows the system's draw.
+    connect(&engine_, &FanViewModel::powerTelemetryChanged, this,
+            &EngineAdapter::batteryStateChanged);
     // The inputs of the derived readouts; each readout still notifies only on its own change.
     for (auto input : {&FanViewModel::fansChanged, &FanViewModel::sensorsChanged,
                        &FanViewModel::cpuTemperatureChanged, &FanViewModel::gpuTemperatureChanged,
@@ -244,6 +249,10 @@ double EngineAdapter::sliderRPM(qint64 fanIndex) const {
 }
 
 void EngineAdapter::setManualRPM(qint64 fanIndex, double rpm) {
+    if (!std::isfinite(rpm) || std::fabs(rpm) > std::numeric_limits<float>::max()) {
+        emit requestRefused(QStringLiteral("%1 is not a fan speed").arg(rpm));
+        return;
+    }
     engine_.setManualRPM(fanIndex, static_cast<float>(rpm));
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -398,9 +399,12 @@ std::vector<PowerHistoryPoint> historyFromVariant(const QVariantList& points) {
             return m.value(QString::fromLatin1(name)).toDouble();
         };
         const auto id = Uuid::parse(m.value(QStringLiteral("id")).toString().toStdString());
+        // Seconds since the epoch; anything a clock cannot hold counts as 0.
+        const double seconds = at("timestamp");
+        const double held = std::isfinite(seconds) && std::fabs(seconds) < 1e11 ? seconds : 0;
         history.emplace_back(id.value_or(Uuid{}),
                              TimePoint(std::chrono::duration_cast<TimePoint::duration>(
-                                 std::chrono::duration<double>(at("timestamp")))),
+                                 std::chrono::duration<double>(held))),
                              at("inputWatts"), at("systemWatts"), at("batteryWatts"),
                              at("displayWatts"));
     }
