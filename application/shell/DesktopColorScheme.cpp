@@ -1,8 +1,10 @@
 #include "application/shell/DesktopColorScheme.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QEvent>
 
 namespace ventoral {
 namespace {
@@ -33,6 +35,9 @@ DesktopColorScheme::DesktopColorScheme(QDBusConnection bus, std::function<bool()
                                        QObject* parent)
     : QObject(parent), bus_(std::move(bus)), paletteIsDark_(std::move(paletteIsDark)) {
     dark_ = paletteIsDark_ && paletteIsDark_();
+    if (QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     if (!bus_.isConnected()) {
         asked_ = true;
         return;
@@ -53,6 +58,10 @@ void DesktopColorScheme::ask(const char* method) {
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, newest](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
+                if (signalled_) {
+                    asked_ = true; // a change already told the newer value
+                    return;
+                }
                 const QDBusPendingReply<QDBusVariant> reply = *w;
                 if (reply.isError()) {
                     // Portals before ReadOne (version 2) know only Read.
@@ -71,12 +80,22 @@ void DesktopColorScheme::settingChanged(const QDBusMessage& signal) {
     const QList<QVariant> arguments = signal.arguments();
     if (arguments.size() == 3 && arguments[0].toString() == QLatin1String(appearanceNamespace) &&
         arguments[1].toString() == QLatin1String(colorSchemeKey)) {
+        signalled_ = true;
         apply(unwrap(arguments[2]));
     }
 }
 
+bool DesktopColorScheme::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == QCoreApplication::instance() &&
+        event->type() == QEvent::ApplicationPaletteChange) {
+        apply(portalValue_);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void DesktopColorScheme::apply(std::optional<uint> portalValue) {
     asked_ = true;
+    portalValue_ = portalValue;
     const bool dark = darkFor(portalValue, paletteIsDark_ && paletteIsDark_());
     if (dark != dark_) {
         dark_ = dark;

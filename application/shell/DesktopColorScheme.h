@@ -39,6 +39,10 @@ public slots:
     // The portal's SettingChanged(s namespace, s key, v value); QtDBus calls only public slots.
     void settingChanged(const QDBusMessage& signal);
 
+protected:
+    // The desktop's palette changed: without a portal preference, that decides.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ask(const char* method);
     void apply(std::optional<uint> portalValue);
@@ -47,6 +51,8 @@ private:
     std::function<bool()> paletteIsDark_;
     bool dark_ = false;
     bool asked_ = false;
+    bool signalled_ = false; // a change came before the answer to the first question
+    std::optional<uint> portalValue_;
 };
 
 } // namespace ventoral

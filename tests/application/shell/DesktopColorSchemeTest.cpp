@@ -128,10 +128,14 @@ TEST_F(ColorSchemeOnABus, FollowsThePortalAndItsChanges) {
     eventually([] { return false; }, 200);
     EXPECT_FALSE(scheme.isDark());
 
-    // No preference: the desktop's palette decides.
+    // No preference: the desktop's palette decides, and is followed when it changes.
     paletteDark = true;
     portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 0);
     EXPECT_TRUE(eventually([&] { return scheme.isDark(); }));
+    paletteDark = false;
+    QEvent paletteChange(QEvent::ApplicationPaletteChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &paletteChange);
+    EXPECT_FALSE(scheme.isDark());
 }
 
 TEST_F(ColorSchemeOnABus, AnOlderPortalIsAskedWithRead) {
