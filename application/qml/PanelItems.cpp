@@ -120,8 +120,8 @@ void GaugeDial::paint(QPainter* painter) {
     const QRectF ring((width() - side) / 2 + stroke / 2, (height() - side) / 2 + stroke / 2,
                       side - stroke, side - stroke);
     painter->setRenderHint(QPainter::Antialiasing);
-    // Angles run clockwise from three o'clock; the dial's opening faces down.
-    const double startDegrees = ThermalGauge::gradientStartDegrees;
+    // Angles run clockwise from three o'clock; the dial is turned so its opening faces down.
+    const double startDegrees = ThermalGauge::trimStart * 360 + ThermalGauge::rotationDegrees;
     const auto arc = [&](double endFraction, const QBrush& brush) {
         const double sweep = (endFraction - ThermalGauge::trimStart) * 360;
         QPen pen(brush, stroke, Qt::SolidLine, Qt::RoundCap);
@@ -135,13 +135,20 @@ void GaugeDial::paint(QPainter* painter) {
     if (!(fraction > 0)) {
         return;
     }
-    // Qt's conical gradient turns counter-clockwise from its angle: start it at the track's
-    // end so that it meets the start colour at the track's start.
-    QConicalGradient gradient(ring.center(), 360 - ThermalGauge::gradientEndDegrees + 360);
+    // The gradient is laid out in the dial's own frame and turned with it: on the screen it
+    // runs from 234° to 126°, and the part of the circle it leaves out takes the end colour up
+    // to halfway (180°) and the start colour after. Qt's conical gradient turns
+    // counter-clockwise from its angle, so it starts at the gradient's end.
+    const double turn = ThermalGauge::rotationDegrees;
+    const double end = ThermalGauge::gradientEndDegrees + turn; // clockwise from three o'clock
+    QConicalGradient gradient(ring.center(), std::fmod(720 - end, 360));
     const double span =
         (ThermalGauge::gradientEndDegrees - ThermalGauge::gradientStartDegrees) / 360;
+    const double halfway = span + (1 - span) / 2;
     gradient.setColorAt(0, g.ringColors.end);
     gradient.setColorAt(span, g.ringColors.start);
+    gradient.setColorAt(halfway, g.ringColors.start);
+    gradient.setColorAt(std::min(halfway + 1e-4, 1.0), g.ringColors.end);
     gradient.setColorAt(1, g.ringColors.end);
     arc(ThermalGauge::trimStart + ThermalGauge::valueSweep * fraction, QBrush(gradient));
 }
@@ -288,10 +295,13 @@ void AppIcon::setLookup(Lookup lookup) {
 
 AppIcon::AppIcon(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
-    repaintOnChange(this);
+    // The icon is looked up here, on the thread that owns the item, never while painting.
+    connect(this, &AppIcon::changed, this, &AppIcon::resolve);
+    connect(this, &QQuickItem::widthChanged, this, &AppIcon::resolve);
+    connect(this, &QQuickItem::heightChanged, this, &AppIcon::resolve);
 }
 
-void AppIcon::paint(QPainter* painter) {
+void AppIcon::resolve() {
     const std::string bundle = bundlePath_.toStdString();
     QIcon icon;
     if (!bundle.empty()) {
@@ -301,22 +311,32 @@ void AppIcon::paint(QPainter* painter) {
         }
         // Without an entry, the bundle's own name is often the theme's name for it.
         const std::string name = named.value_or(bundle.substr(bundle.rfind('/') + 1));
-        icon = name.front() == '/' ? QIcon(QString::fromStdString(name))
-                                   : QIcon::fromTheme(QString::fromStdString(name));
+        if (!name.empty()) {
+            icon = name.front() == '/' ? QIcon(QString::fromStdString(name))
+                                       : QIcon::fromTheme(QString::fromStdString(name));
+        }
     }
     if (icon.isNull()) {
         icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
     }
-    const QRectF box = boundingRect();
-    if (!icon.isNull()) {
+    image_ = QImage();
+    if (!icon.isNull() && width() > 0 && height() > 0) {
         const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-        const QSize pixels(static_cast<int>(std::ceil(box.width() * ratio)),
-                           static_cast<int>(std::ceil(box.height() * ratio)));
+        const QSize pixels(static_cast<int>(std::ceil(width() * ratio)),
+                           static_cast<int>(std::ceil(height() * ratio)));
+        image_ = icon.pixmap(pixels).toImage();
+    }
+    update();
+}
+
+void AppIcon::paint(QPainter* painter) {
+    const QRectF box = boundingRect();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (!image_.isNull()) {
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->drawPixmap(box, icon.pixmap(pixels), QRectF());
+        painter->drawImage(box, image_);
         return;
     }
-    painter->setRenderHint(QPainter::Antialiasing);
     drawSymbolNamed(*painter, QStringLiteral("square.grid.2x2"), box.height() * 0.8, box.center(),
                     fallbackColor_);
 }

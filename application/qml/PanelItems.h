@@ -169,8 +169,10 @@ signals:
     void changed();
 
 private:
+    void resolve();
     QString bundlePath_;
     QColor fallbackColor_ = QColor(128, 128, 128);
+    QImage image_; // none: the generic glyph
 };
 
 } // namespace ventoral

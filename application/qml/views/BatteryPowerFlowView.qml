@@ -15,7 +15,8 @@ Item {
                                              topPadding, Theme.dark)
 
     width: parent ? parent.width : 360
-    implicitWidth: layout.width
+    // The narrowest the diagram works at; it never reads its own width for this.
+    implicitWidth: sourceCardWidth + branchCardWidth + 24
     implicitHeight: layout.height
 
     FlowRibbons {
@@ -87,10 +88,12 @@ Item {
     }
 
     Repeater {
-        model: root.layout.branchCards
+        model: root.layout.branchCards ? root.layout.branchCards.length : 0
         delegate: Item {
             id: branch
-            required property var modelData
+            required property int index
+            readonly property var modelData: root.layout.branchCards[index]
+                || ({ rect: { x: 0, y: 0, width: 0, height: 0 } })
             x: modelData.rect.x
             y: modelData.rect.y
             width: modelData.rect.width

@@ -31,11 +31,11 @@ Column {
         }
     }
     Repeater {
-        model: root.apps
+        model: root.apps.length // by position: new figures keep the rows
         delegate: Column {
             id: entry
-            required property var modelData
             required property int index
+            readonly property var modelData: root.apps[index] || ({})
             width: root.width
             Accessible.role: Accessible.StaticText
             Accessible.name: modelData.name + " " + modelData.valueText

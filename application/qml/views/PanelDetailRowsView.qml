@@ -14,12 +14,14 @@ Column {
     spacing: metrics.spacing
     CopiedRows { id: copier }
 
+    // By position, so that new values for the same rows (every poll) keep the delegates and
+    // a click or hover in progress.
     Repeater {
-        model: root.rows
+        model: root.rows.length
         delegate: Column {
             id: entry
-            required property var modelData
             required property int index
+            readonly property var modelData: root.rows[index] || ({})
             readonly property var look: Rules.detailRow(modelData, copier.copiedId,
                                                         root.hoveredId === modelData.id,
                                                         Theme.dark)

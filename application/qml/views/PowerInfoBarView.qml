@@ -12,10 +12,11 @@ Row {
     width: parent ? parent.width : 360
 
     Repeater {
-        model: root.cards
+        model: root.cards.length // by position: new readings keep the cards
         delegate: Item {
             id: card
-            required property var modelData
+            required property int index
+            readonly property var modelData: root.cards[index] || ({})
             width: (root.width - root.spacing * (root.cards.length - 1)) / root.cards.length
             height: column.implicitHeight + 14
             Accessible.role: Accessible.StaticText
