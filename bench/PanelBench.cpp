@@ -78,11 +78,11 @@ BENCHMARK(AdapterTickEverythingChanged)
     ->Unit(benchmark::kMicrosecond);
 
 PanelServices& panelServices();
+QQmlEngine& panelEngine();
 
 void GallerySnapshot(benchmark::State& state) {
     PanelServices& services = panelServices();
-    QQmlEngine engine;
-    PanelRenderer renderer(engine);
+    PanelRenderer renderer(panelEngine());
     QString error;
     for (auto _ : state) {
         const QImage image = renderer.render(PanelViews::url(QStringLiteral("gallery")), {},
@@ -114,6 +114,12 @@ PanelServices& panelServices() {
     return services;
 }
 
+// One engine for every benchmark: singletons given as instances live in one engine only.
+QQmlEngine& panelEngine() {
+    static QQmlEngine engine;
+    return engine;
+}
+
 // Runs the event loop until `window` has shown a frame.
 void waitForFrame(QQuickWindow& window) {
     QEventLoop loop;
@@ -135,8 +141,7 @@ double residentMegabytes() {
 // the same size showing its first frame, in turns; "ratio" is the popover's over the minimal.
 void PopoverFirstFrameOverMinimalWindow(benchmark::State& state) {
     PanelServices& services = panelServices();
-    QQmlEngine qml;
-    PopoverWindow popover(qml, services.adapter.engine());
+    PopoverWindow popover(panelEngine(), services.adapter.engine());
     using Clock = std::chrono::steady_clock;
     Clock::duration popoverTime{}, minimalTime{};
     for (auto _ : state) {
@@ -163,8 +168,7 @@ BENCHMARK(PopoverFirstFrameOverMinimalWindow)->Unit(benchmark::kMillisecond)->It
 // closings (the panel is released on each close).
 void PopoverMemoryOverTwentyOpenings(benchmark::State& state) {
     PanelServices& services = panelServices();
-    QQmlEngine qml;
-    PopoverWindow popover(qml, services.adapter.engine());
+    PopoverWindow popover(panelEngine(), services.adapter.engine());
     for (auto _ : state) {
         const double before = residentMegabytes();
         popover.open(QPoint(400, 10));
