@@ -84,13 +84,17 @@ void PopoverWindow::open(std::optional<QPoint> nativeAnchor) {
         });
     }
     releasePanel(); // nothing of an earlier opening is shown again
-    // A new panel each time: it starts on its summary, and nothing is kept while closed.
-    QQmlComponent component(&qml_,
-                            QUrl(QStringLiteral("qrc:/ventoral/views/MenuBarPopupView.qml")));
-    QObject* object = component.create();
+    // A new panel each time: it starts on its summary, and nothing of it is kept while
+    // closed. Its compiled form is kept: compiling again would cost more than the whole rest
+    // of an opening.
+    if (!component_) {
+        component_ = std::make_unique<QQmlComponent>(
+            &qml_, QUrl(QStringLiteral("qrc:/ventoral/views/MenuBarPopupView.qml")));
+    }
+    QObject* object = component_->create();
     panel_ = qobject_cast<QQuickItem*>(object);
     if (!panel_) {
-        qWarning("the popover panel could not be built: %s", qPrintable(component.errorString()));
+        qWarning("the popover panel could not be built: %s", qPrintable(component_->errorString()));
         delete object;
         return;
     }
@@ -143,10 +147,7 @@ void PopoverWindow::close() {
         window_->hide();
     }
     releasePanel();
-    QTimer::singleShot(0, &qml_, [qml = &qml_] {
-        qml->collectGarbage();
-        qml->trimComponentCache();
-    });
+    QTimer::singleShot(0, &qml_, [qml = &qml_] { qml->collectGarbage(); });
     wasActive_ = false;
     engine_.setPopoverVisible(false);
     emit closed();

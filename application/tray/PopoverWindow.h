@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QQmlComponent;
 class QQmlEngine;
 
 namespace ventoral {
@@ -59,6 +60,7 @@ private:
     QQmlEngine& qml_;
     FanViewModel& engine_;
     std::unique_ptr<QQuickWindow> window_;
+    std::unique_ptr<QQmlComponent> component_;
     QPointer<QQuickItem> panel_;
     std::optional<PopoverPlacement> placement_;
     std::optional<QPoint> anchor_;
