@@ -128,8 +128,7 @@ void EngineAdapter::guarded(const std::function<void()>& operation) {
 }
 
 QString EngineAdapter::selectedDashboardSection() const {
-    const auto raw = rawValue(engine_.selectedDashboardSection());
-    return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+    return EngineRecords::text(rawValue(engine_.selectedDashboardSection()));
 }
 
 void EngineAdapter::setSelectedDashboardSection(const QString& section) {
@@ -179,14 +178,10 @@ QVariantList EngineAdapter::customPresets() const {
 QVariantList EngineAdapter::builtinPresets() const {
     QVariantList list;
     for (BuiltinPresetType type : allBuiltinPresetTypes) {
-        const auto title = rawValue(type);
-        list.push_back(QVariantMap{
-            {"builtin", QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()))},
-            {"title", QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()))},
-            {"subtitle", QString::fromUtf8(subtitle(type).data(),
-                                           static_cast<qsizetype>(subtitle(type).size()))},
-            {"icon", QString::fromUtf8(iconName(type).data(),
-                                       static_cast<qsizetype>(iconName(type).size()))}});
+        list.push_back(QVariantMap{{"builtin", EngineRecords::text(rawValue(type))},
+                                   {"title", EngineRecords::text(rawValue(type))},
+                                   {"subtitle", EngineRecords::text(subtitle(type))},
+                                   {"icon", EngineRecords::text(iconName(type))}});
     }
     return list;
 }

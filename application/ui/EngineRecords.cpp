@@ -13,10 +13,6 @@ template <typename T> QVariant optional(const std::optional<T>& value) {
     return value ? QVariant::fromValue(*value) : QVariant();
 }
 
-QString raw(std::string_view value) {
-    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
-
 double seconds(TimePoint time) {
     return std::chrono::duration<double>(time.time_since_epoch()).count();
 }
@@ -88,7 +84,7 @@ constexpr std::initializer_list<TrioBottomStyle> bottomStyles{
 
 QVariantMap metric(const PowerFlowDiagramState::Metric& m) {
     return {{"id", text(m.id)},
-            {"kind", raw(rawValue(m.kind))},
+            {"kind", text(rawValue(m.kind))},
             {"value", text(m.value)},
             {"label", text(m.label)},
             {"detail", optionalText(m.detail)},
@@ -99,8 +95,8 @@ QVariantMap metric(const PowerFlowDiagramState::Metric& m) {
 
 } // namespace
 
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
+QString text(std::string_view value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
 }
 
 QVariant optionalText(const std::optional<std::string>& value) {
@@ -124,7 +120,7 @@ QVariantMap toVariant(const ThermalSensor& sensor) {
     return {{"id", text(sensor.id)},
             {"name", text(sensor.name)},
             {"temperature", sensor.temperature},
-            {"category", raw(rawValue(sensor.category))}};
+            {"category", text(rawValue(sensor.category))}};
 }
 
 QVariantMap toVariant(const BatteryStateSnapshot& b, std::optional<double> systemWatts) {
@@ -136,7 +132,7 @@ QVariantMap toVariant(const BatteryStateSnapshot& b, std::optional<double> syste
             {"isLowPowerMode", b.isLowPowerMode},
             {"timeToEmptyMinutes", optional(b.timeToEmptyMinutes)},
             {"chargeTimeDescription", optionalText(b.chargeTime.formattedDescription())},
-            {"tintRole", raw(rawValue(b.tintRole()))},
+            {"tintRole", text(rawValue(b.tintRole()))},
             {"symbolName", text(b.symbolName())},
             {"summaryTitle", text(b.summaryTitle(systemWatts))},
             {"summarySubtitle", text(b.summarySubtitle())}};
@@ -174,7 +170,7 @@ QVariantMap toVariant(const BatteryHealthSnapshot& h) {
             {"healthPercent", optional(h.healthPercent)},
             {"cycleCount", optional(h.cycleCount)},
             {"temperatureCelsius", optional(h.temperatureCelsius)},
-            {"condition", h.condition ? QVariant(raw(rawValue(*h.condition))) : QVariant()},
+            {"condition", h.condition ? QVariant(text(rawValue(*h.condition))) : QVariant()},
             {"uptimeSeconds", h.uptimeSeconds},
             {"displayMaximumCapacityPercent", optional(h.displayMaximumCapacityPercent())}};
 }
@@ -185,7 +181,7 @@ QVariantMap toVariant(const AppEnergyEntry& a) {
             {"bundlePath", text(a.bundlePath)},
             {"valueText", text(a.valueText)},
             {"rawScore", a.rawScore},
-            {"basis", raw(rawValue(a.basis))}};
+            {"basis", text(rawValue(a.basis))}};
 }
 
 QVariantMap toVariant(const PowerHistoryPoint& p) {
@@ -200,7 +196,7 @@ QVariantMap toVariant(const ActivePresetSelection& s) {
                     {"title", text(s.title())},
                     {"isAutomatic", s.isAutomatic()}};
     map["builtin"] = s.kind() == ActivePresetSelection::Kind::builtin
-                         ? QVariant(raw(rawValue(s.builtinType())))
+                         ? QVariant(text(rawValue(s.builtinType())))
                          : QVariant();
     map["customId"] = s.kind() == ActivePresetSelection::Kind::custom
                           ? QVariant(text(s.customId().string()))
@@ -217,17 +213,17 @@ QVariantMap toVariant(const CustomCurvePreset& preset) {
     }
     return {{"id", text(preset.id.string())},
             {"name", text(preset.name)},
-            {"sensorBinding", raw(rawValue(preset.sensorBinding))},
+            {"sensorBinding", text(rawValue(preset.sensorBinding))},
             {"controlPoints", points},
             {"isLinked", preset.isLinked}};
 }
 
 QVariantMap toVariant(const MenuBarDisplaySettings& s) {
     return {{"showIcon", s.showIcon},
-            {"iconStyle", raw(rawValue(s.iconStyle))},
-            {"trioTopStyle", raw(rawValue(s.trioTopStyle))},
-            {"trioCenterSlot", raw(rawValue(s.trioCenterSlot))},
-            {"trioBottomStyle", raw(rawValue(s.trioBottomStyle))},
+            {"iconStyle", text(rawValue(s.iconStyle))},
+            {"trioTopStyle", text(rawValue(s.trioTopStyle))},
+            {"trioCenterSlot", text(rawValue(s.trioCenterSlot))},
+            {"trioBottomStyle", text(rawValue(s.trioBottomStyle))},
             {"showPercentage", s.showPercentage},
             {"showRPM", s.showRPM},
             {"showCPUTemp", s.showCPUTemp},
@@ -256,9 +252,9 @@ QVariantMap toVariant(const FanCalibrationStatus& s) {
 QVariantMap toVariant(const PowerInfoBarState& state) {
     QVariantList items;
     for (const PowerInfoBarItem& item : state.items) {
-        items.push_back(QVariantMap{{"id", raw(item.id())},
-                                    {"kind", raw(rawValue(item.kind))},
-                                    {"title", raw(title(item.kind))},
+        items.push_back(QVariantMap{{"id", text(item.id())},
+                                    {"kind", text(rawValue(item.kind))},
+                                    {"title", text(title(item.kind))},
                                     {"value", optionalText(item.value)},
                                     {"helpText", text(item.helpText)}});
     }
@@ -275,7 +271,7 @@ QVariantMap toVariant(const PowerFlowDiagramState& state) {
 }
 
 QVariantMap toVariant(PrivilegedWriteMode mode) {
-    return {{"title", raw(rawValue(mode))},
+    return {{"title", text(rawValue(mode))},
             {"isWritable", mode != PrivilegedWriteMode::unauthorized &&
                                mode != PrivilegedWriteMode::simulationOnly}};
 }

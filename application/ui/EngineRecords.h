@@ -26,7 +26,7 @@ namespace ventoral {
 // their raw names, absent optionals as null, and the records' derived texts alongside.
 namespace EngineRecords {
 
-QString text(const std::string& value);
+QString text(std::string_view value);
 QVariant optionalText(const std::optional<std::string>& value);
 
 QVariantMap toVariant(const FanInfo& fan);

@@ -22,10 +22,6 @@ ColorScheme schemeOf(bool dark) {
     return dark ? ColorScheme::dark : ColorScheme::light;
 }
 
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QVariantMap spring(double response, double dampingFraction) {
     const SpringMotion m = springMotion(response, dampingFraction);
     return {{"spring", m.spring}, {"damping", m.damping}};
@@ -56,7 +52,7 @@ QVariantMap PanelRules::gauge(double temperature, double minTemp, double maxTemp
             {"numberPointSize", g.numberPointSize},
             {"unitPointSize", g.unitPointSize},
             {"number", QString::fromStdString(g.number)},
-            {"unit", qs(ThermalGauge::unit)},
+            {"unit", EngineRecords::text(ThermalGauge::unit)},
             {"hasValueArc", g.hasValueArc()},
             {"arcSpring",
              spring(ThermalGauge::arcSpringResponse, ThermalGauge::springDampingFraction)}};
@@ -65,7 +61,7 @@ QVariantMap PanelRules::gauge(double temperature, double minTemp, double maxTemp
 QVariantMap PanelRules::spin(double rpm, double minRPM, double maxRPM, bool windowActive) const {
     const SpinGlyphState s = SpinGlyph::state(static_cast<float>(rpm), static_cast<float>(minRPM),
                                               static_cast<float>(maxRPM), windowActive);
-    return {{"symbol", qs(SpinGlyph::symbol)},
+    return {{"symbol", EngineRecords::text(SpinGlyph::symbol)},
             {"normalizedSpeed", s.normalizedSpeed},
             {"degreesPerSecond", s.degreesPerSecond},
             {"paused", s.paused},
@@ -133,7 +129,7 @@ QVariantList PanelRules::infoBarCards(const QVariantMap& state, bool dark) const
                                        {"title", QString::fromStdString(card.title)},
                                        {"value", optionalText(card.value)},
                                        {"tooltip", QString::fromStdString(card.tooltip)},
-                                       {"symbol", qs(card.style.symbol)},
+                                       {"symbol", EngineRecords::text(card.style.symbol)},
                                        {"symbolSize", card.style.symbolSize},
                                        {"tint", Palette::color(card.style.tint, schemeOf(dark))},
                                        {"fill", card.fill(schemeOf(dark))},
@@ -161,7 +157,7 @@ QVariantMap PanelRules::flow(const QVariantMap& state, double sourceCardWidth,
     QVariantMap result{{"width", layout.width()}, {"height", layout.height()}};
     if (auto source = layout.sourceCard()) {
         result["sourceCard"] = QVariantMap{{"rect", rect(source->rect)},
-                                           {"symbol", qs(source->style.symbol)},
+                                           {"symbol", EngineRecords::text(source->style.symbol)},
                                            {"symbolSize", PowerFlowSourceCard::symbolPointSize},
                                            {"tint", Palette::color(source->style.color, scheme)},
                                            {"value", QString::fromStdString(source->value)},
@@ -180,7 +176,7 @@ QVariantMap PanelRules::flow(const QVariantMap& state, double sourceCardWidth,
                                        {"iconSize", card.iconSize},
                                        {"valuePointSize", card.valuePointSize},
                                        {"showsLabel", card.showsLabel},
-                                       {"symbol", qs(card.style.symbol)},
+                                       {"symbol", EngineRecords::text(card.style.symbol)},
                                        {"tint", Palette::color(card.style.color, scheme)},
                                        {"value", QString::fromStdString(card.value)},
                                        {"label", QString::fromStdString(card.label)},
@@ -199,13 +195,13 @@ QVariantMap PanelRules::chart(const QVariantList& points, double plotWidth, bool
             {"averageText", QString::fromStdString(chart.averageText())},
             {"peakText", QString::fromStdString(chart.peakText())},
             {"isCollecting", chart.isCollecting()},
-            {"collectingText", qs(PowerHistoryChart::collectingText)},
-            {"systemLegend", qs(PowerHistoryChart::systemLegend)},
-            {"adapterLegend", qs(PowerHistoryChart::adapterLegend)},
+            {"collectingText", EngineRecords::text(PowerHistoryChart::collectingText)},
+            {"systemLegend", EngineRecords::text(PowerHistoryChart::systemLegend)},
+            {"adapterLegend", EngineRecords::text(PowerHistoryChart::adapterLegend)},
             {"systemColor", Palette::color(PowerHistoryChart::systemLegendColor, scheme)},
             {"adapterColor", Palette::color(PowerHistoryChart::adapterLegendColor, scheme)},
-            {"oldestLabel", qs(PowerHistoryChart::oldestLabel)},
-            {"newestLabel", qs(PowerHistoryChart::newestLabel)},
+            {"oldestLabel", EngineRecords::text(PowerHistoryChart::oldestLabel)},
+            {"newestLabel", EngineRecords::text(PowerHistoryChart::newestLabel)},
             {"plotHeight", PowerHistoryChart::plotHeight},
             {"legendDotSize", PowerHistoryChart::legendDotSize}};
 }
@@ -248,10 +244,10 @@ QVariantMap PanelRules::preview(bool isDarkBackground) const {
             {"buttonForeground", paint(c.buttonForeground)},
             {"buttonCapsule", paint(c.buttonCapsule)},
             {"statusItemBackground", paint(c.statusItemBackground)},
-            {"buttonSymbol", qs(b.symbol)},
-            {"buttonText", qs(b.text)},
-            {"buttonTooltip", qs(MenuBarPreview::appearanceTooltip)},
-            {"clockText", qs(MenuBarPreview::clockText)}};
+            {"buttonSymbol", EngineRecords::text(b.symbol)},
+            {"buttonText", EngineRecords::text(b.text)},
+            {"buttonTooltip", EngineRecords::text(MenuBarPreview::appearanceTooltip)},
+            {"clockText", EngineRecords::text(MenuBarPreview::clockText)}};
 }
 
 QVariantMap PanelRules::previewStatusItem(const QVariantMap& settings, bool hasTrioImage,
@@ -281,9 +277,9 @@ QVariantMap PanelRules::appsList(bool compact) const {
             {"rowSpacing", HighEnergyApps::rowSpacing},
             {"minimumGap", HighEnergyApps::minimumGap},
             {"dividerInset", HighEnergyApps::dividerInset},
-            {"emptySymbol", qs(HighEnergyApps::emptySymbol)},
+            {"emptySymbol", EngineRecords::text(HighEnergyApps::emptySymbol)},
             {"emptySymbolPointSize", HighEnergyApps::emptySymbolPointSize},
-            {"emptyText", qs(HighEnergyApps::emptyText)},
+            {"emptyText", EngineRecords::text(HighEnergyApps::emptyText)},
             {"emptyTextPointSize", HighEnergyApps::emptyTextPointSize},
             {"emptySpacing", HighEnergyApps::emptySpacing}};
 }
@@ -301,7 +297,7 @@ QColor orClear(const std::optional<RoleColor>& color, ColorScheme scheme) {
 } // namespace
 
 QVariantMap PanelRules::backRow(bool hovered, bool dark) const {
-    return {{"symbol", qs(NavigationBack::symbol)},
+    return {{"symbol", EngineRecords::text(NavigationBack::symbol)},
             {"symbolPointSize", NavigationBack::symbolPointSize},
             {"titlePointSize", NavigationBack::titlePointSize},
             {"spacing", NavigationBack::spacing},

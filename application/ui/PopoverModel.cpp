@@ -1,5 +1,6 @@
 #include "application/ui/PopoverModel.h"
 
+#include "application/ui/EngineRecords.h"
 #include "application/ui/PopoverPresenter.h"
 
 #include <QLocale>
@@ -7,10 +8,6 @@
 
 namespace ventoral {
 namespace {
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QVariantMap pill(const PresetPill& p, ColorScheme scheme) {
     return {{"title", QString::fromStdString(p.title)},
@@ -44,24 +41,24 @@ PopoverModel::PopoverModel(FanViewModel& engine, PanelTheme& theme, Actions acti
 
 QVariantMap PopoverModel::texts() const {
     namespace T = PopoverText;
-    return {{"batteryHeaderTooltip", qs(T::batteryHeaderTooltip)},
-            {"healthSuffix", qs(T::healthSuffix)},
-            {"simBadge", qs(T::simBadge)},
-            {"coolingTooltip", qs(T::coolingTooltip)},
-            {"authorizeTitle", qs(T::authorizeTitle)},
-            {"authorizingTitle", qs(T::authorizingTitle)},
-            {"authorizeSubtitle", qs(T::authorizeSubtitle)},
-            {"manualTitle", qs(T::manualTitle)},
-            {"resetTooltip", qs(T::resetTooltip)},
-            {"dashboardTitle", qs(T::dashboardTitle)},
-            {"dashboardTooltip", qs(T::dashboardTooltip)},
-            {"lowPowerTitle", qs(T::lowPowerTitle)},
-            {"telemetryInfoTitle", qs(T::telemetryInfoTitle)},
-            {"telemetryInfoText", qs(T::telemetryInfoText)},
-            {"powerDashboard", qs(T::powerDashboard)},
-            {"batterySettings", qs(T::batterySettings)},
-            {"highEnergyImpact", qs(T::highEnergyImpact)},
-            {"deletePreset", qs(T::deletePreset)}};
+    return {{"batteryHeaderTooltip", EngineRecords::text(T::batteryHeaderTooltip)},
+            {"healthSuffix", EngineRecords::text(T::healthSuffix)},
+            {"simBadge", EngineRecords::text(T::simBadge)},
+            {"coolingTooltip", EngineRecords::text(T::coolingTooltip)},
+            {"authorizeTitle", EngineRecords::text(T::authorizeTitle)},
+            {"authorizingTitle", EngineRecords::text(T::authorizingTitle)},
+            {"authorizeSubtitle", EngineRecords::text(T::authorizeSubtitle)},
+            {"manualTitle", EngineRecords::text(T::manualTitle)},
+            {"resetTooltip", EngineRecords::text(T::resetTooltip)},
+            {"dashboardTitle", EngineRecords::text(T::dashboardTitle)},
+            {"dashboardTooltip", EngineRecords::text(T::dashboardTooltip)},
+            {"lowPowerTitle", EngineRecords::text(T::lowPowerTitle)},
+            {"telemetryInfoTitle", EngineRecords::text(T::telemetryInfoTitle)},
+            {"telemetryInfoText", EngineRecords::text(T::telemetryInfoText)},
+            {"powerDashboard", EngineRecords::text(T::powerDashboard)},
+            {"batterySettings", EngineRecords::text(T::batterySettings)},
+            {"highEnergyImpact", EngineRecords::text(T::highEnergyImpact)},
+            {"deletePreset", EngineRecords::text(T::deletePreset)}};
 }
 
 QString PopoverModel::versionText() const {
@@ -174,7 +171,7 @@ QVariantList PopoverModel::detailRows() const {
         list.push_back(QVariantMap{{"id", QString::fromStdString(row.id)},
                                    {"label", QString::fromStdString(row.label)},
                                    {"value", QString::fromStdString(row.value)},
-                                   {"valueTint", qs(rawValue(row.valueTint))}});
+                                   {"valueTint", EngineRecords::text(rawValue(row.valueTint))}});
     }
     return list;
 }
@@ -203,7 +200,7 @@ void PopoverModel::runMenuItem(int index) {
     const PopoverMenuItem& item = items[static_cast<std::size_t>(index)];
     switch (item.action) {
     case PopoverMenuItem::Action::openDashboard:
-        openDashboard(qs(rawValue(*item.section)));
+        openDashboard(EngineRecords::text(rawValue(*item.section)));
         break;
     case PopoverMenuItem::Action::toggleSimulation:
         engine_.toggleSimulationMode();
