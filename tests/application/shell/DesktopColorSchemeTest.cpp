@@ -1,5 +1,6 @@
 #include "application/shell/DesktopColorScheme.h"
 
+#include "tests/support/EventLoop.h"
 #include "tests/support/PrivateBus.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 
 namespace ventoral {
 namespace {
+
+using testing::eventually;
 
 // The desktop portal's settings, as a portal of version 2 (ReadOne) or older (Read only) has
 // them, on a private bus.
@@ -71,20 +74,6 @@ private:
     bool knowsReadOne_;
     QVariant scheme_;
 };
-
-// Runs the event loop until `condition` holds, for at most `milliseconds`.
-bool eventually(const std::function<bool()>& condition, int milliseconds = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 class ColorSchemeOnABus : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include "application/engine/ScenarioEngine.h"
 #include "application/qml/PanelModule.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EventLoop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,18 +18,7 @@
 namespace ventoral {
 namespace {
 
-bool eventually(const std::function<bool()>& condition, int milliseconds = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testing::eventually;
 
 class Popover : public ::testing::Test {
 protected:
