@@ -1,0 +1,218 @@
+#include "application/ui/CurveEditorPresenter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ventoral {
+namespace {
+
+double clamped(double value, double low, double high) {
+    return std::clamp(value, low, high);
+}
+
+long long rounded(double value) {
+    return std::isfinite(value) ? std::llround(value) : 0;
+}
+
+std::string trimmed(const std::string& value) {
+    constexpr std::string_view space = " \t\n\r\v\f";
+    const auto first = value.find_first_not_of(space);
+    if (first == std::string::npos) {
+        return {};
+    }
+    return value.substr(first, value.find_last_not_of(space) - first + 1);
+}
+
+const CustomCurvePreset* find(const std::vector<CustomCurvePreset>& presets, const Uuid& id) {
+    const auto it = std::find_if(presets.begin(), presets.end(),
+                                 [&](const CustomCurvePreset& p) { return p.id == id; });
+    return it == presets.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+CurvePlotMapping::CurvePlotMapping(double width, double height)
+    : width_(std::isfinite(width) ? std::max(width, 1.0) : 1.0),
+      height_(std::isfinite(height) ? std::max(height, 1.0) : 1.0) {}
+
+double CurvePlotMapping::x(double temperature) const {
+    if (!std::isfinite(temperature)) {
+        return 0;
+    }
+    return width_ * (clamped(temperature, minTemp, maxTemp) - minTemp) / (maxTemp - minTemp);
+}
+
+double CurvePlotMapping::y(double percentage) const {
+    if (!std::isfinite(percentage)) {
+        return height_;
+    }
+    return height_ * (1 - clamped(percentage, 0, 100) / 100);
+}
+
+double CurvePlotMapping::temperatureAt(double x) const {
+    const double px = std::isfinite(x) ? x : 0;
+    return minTemp + clamped(px, 0, width_) / width_ * (maxTemp - minTemp);
+}
+
+double CurvePlotMapping::percentageAt(double y) const {
+    const double py = std::isfinite(y) ? y : height_;
+    return (1 - clamped(py, 0, height_) / height_) * 100;
+}
+
+namespace CurveEditor {
+
+std::vector<CurveControlPoint> defaultPoints() {
+    return {{Uuid::random(), 38, 15},
+            {Uuid::random(), 55, 40},
+            {Uuid::random(), 75, 75},
+            {Uuid::random(), 90, 100}};
+}
+
+CurveEditorState newDraft() {
+    CurveEditorState state;
+    state.presetName = std::string(CurveEditorText::defaultName);
+    state.sensorBinding = TargetSensorBinding::cpuAverage;
+    state.points = defaultPoints();
+    return state;
+}
+
+CurveEditorState loaded(const CustomCurvePreset& preset) {
+    CurveEditorState state;
+    state.editingPresetId = preset.id;
+    state.presetName = preset.name;
+    state.sensorBinding = preset.sensorBinding;
+    state.points = preset.controlPoints;
+    sortByTemperature(state.points);
+    return state;
+}
+
+CurveEditorState initial(const std::optional<CustomCurvePreset>& editing,
+                         const ActivePresetSelection& selection,
+                         const std::vector<CustomCurvePreset>& presets) {
+    if (editing) {
+        return loaded(*editing);
+    }
+    if (selection.kind() == ActivePresetSelection::Kind::custom) {
+        if (const auto* preset = find(presets, selection.customId())) {
+            return loaded(*preset);
+        }
+    }
+    return newDraft();
+}
+
+bool isEditing(const CurveEditorState& state) {
+    return state.editingPresetId.has_value();
+}
+
+std::string title(const CurveEditorState& state) {
+    return std::string(isEditing(state) ? CurveEditorText::editTitle
+                                        : CurveEditorText::createTitle);
+}
+
+std::string saveTitle(const CurveEditorState& state) {
+    return std::string(isEditing(state) ? CurveEditorText::saveEdited : CurveEditorText::saveNew);
+}
+
+std::string bindingTitle(TargetSensorBinding binding) {
+    return std::string(rawValue(binding));
+}
+
+double currentSensorTemp(TargetSensorBinding binding, double cpu, double gpu, double ane) {
+    switch (binding) {
+    case TargetSensorBinding::cpuAverage:
+        return cpu;
+    case TargetSensorBinding::gpuPeak:
+        return gpu;
+    case TargetSensorBinding::ane:
+        return ane;
+    }
+    return cpu;
+}
+
+std::string currentLegend(TargetSensorBinding binding, double temperature) {
+    return std::string(CurveEditorText::currentPrefix) + bindingTitle(binding) + ": " +
+           std::to_string(rounded(temperature)) + "\u00B0C";
+}
+
+void dragTo(CurveEditorState& state, const Uuid& pointId, PlotPoint pointer,
+            const CurvePlotMapping& mapping) {
+    state.draggingPointId = pointId;
+    state.selectedPointId = pointId;
+    for (CurveControlPoint& point : state.points) {
+        if (point.id == pointId) {
+            point = CurveControlPoint(pointId, mapping.temperatureAt(pointer.x),
+                                      mapping.percentageAt(pointer.y));
+            return;
+        }
+    }
+}
+
+void endDrag(CurveEditorState& state) {
+    state.draggingPointId.reset();
+    sortByTemperature(state.points);
+}
+
+CustomCurvePreset save(CurveEditorState& state) {
+    sortByTemperature(state.points);
+    std::string name = trimmed(state.presetName);
+    if (name.empty()) {
+        name = PresetText::customCurveTitle;
+    }
+    const Uuid id = state.editingPresetId.value_or(Uuid::random());
+    CustomCurvePreset preset(id, name, state.sensorBinding, state.points, true);
+    state.editingPresetId = id;
+    return preset;
+}
+
+void followSelection(CurveEditorState& state, const ActivePresetSelection& selection,
+                     const std::vector<CustomCurvePreset>& presets) {
+    if (selection.kind() == ActivePresetSelection::Kind::custom) {
+        const auto* preset = find(presets, selection.customId());
+        if (preset && state.editingPresetId != preset->id) {
+            state = loaded(*preset);
+        }
+        return;
+    }
+    if (state.editingPresetId && !find(presets, *state.editingPresetId)) {
+        state = newDraft();
+    }
+}
+
+std::vector<PlotPoint> curvePolyline(const std::vector<CurveControlPoint>& points,
+                                     const CurvePlotMapping& mapping) {
+    std::vector<PlotPoint> line;
+    if (points.empty()) {
+        return line;
+    }
+    line.push_back({0, mapping.y(points.front().rpmPercentage)});
+    for (const CurveControlPoint& point : points) {
+        line.push_back({mapping.x(point.temperature), mapping.y(point.rpmPercentage)});
+    }
+    line.push_back({mapping.width(), mapping.y(points.back().rpmPercentage)});
+    return line;
+}
+
+PlotPoint readingDot(const std::vector<CurveControlPoint>& points, double temperature,
+                     const CurvePlotMapping& mapping) {
+    const CustomCurvePreset draft(Uuid(), {}, TargetSensorBinding::cpuAverage, points, true);
+    return {mapping.x(temperature), mapping.y(draft.targetPercentage(temperature))};
+}
+
+HandleLabel handleLabel(const CurveControlPoint& point, const CurvePlotMapping& mapping) {
+    constexpr double offset = 24;
+    constexpr double edge = 52;
+    HandleLabel label;
+    label.text = std::to_string(rounded(point.temperature)) + "\u00B0C \u00B7 " +
+                 std::to_string(rounded(point.rpmPercentage)) + "%";
+    label.dy = point.rpmPercentage > 82 ? offset : -offset;
+    const double x = mapping.x(point.temperature);
+    if (x < edge) {
+        label.dx = edge - x;
+    } else if (x > mapping.width() - edge) {
+        label.dx = mapping.width() - edge - x;
+    }
+    return label;
+}
+
+} // namespace CurveEditor
+} // namespace ventoral

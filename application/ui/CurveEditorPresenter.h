@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/presets/PresetModel.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ventoral {
+
+namespace CurveEditorText {
+inline constexpr std::string_view createTitle = "Create Custom Fan Curve";
+inline constexpr std::string_view editTitle = "Edit Custom Fan Curve";
+inline constexpr std::string_view subtitle =
+    "Drag control points to map temperature thresholds to fan speed.";
+inline constexpr std::string_view newCurve = "New Curve";
+inline constexpr std::string_view sensor = "Sensor";
+inline constexpr std::string_view namePlaceholder = "Preset Name";
+inline constexpr std::string_view deleteTitle = "Delete";
+inline constexpr std::string_view saveNew = "Save & Apply";
+inline constexpr std::string_view saveEdited = "Update & Apply";
+inline constexpr std::string_view defaultName = "Custom Performance";
+inline constexpr std::string_view currentPrefix = "Current ";
+} // namespace CurveEditorText
+
+// The editor's working copy: what it shows and edits until it saves.
+struct CurveEditorState {
+    std::optional<Uuid> editingPresetId;
+    std::string presetName;
+    TargetSensorBinding sensorBinding = TargetSensorBinding::cpuAverage;
+    std::vector<CurveControlPoint> points;
+    std::optional<Uuid> draggingPointId;
+    std::optional<Uuid> selectedPointId;
+    friend bool operator==(const CurveEditorState&, const CurveEditorState&) = default;
+};
+
+struct PlotPoint {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const PlotPoint&, const PlotPoint&) = default;
+};
+
+// Temperature and percentage against a plot area, and back for drags.
+struct CurvePlotMapping {
+    static constexpr double minTemp = 25;
+    static constexpr double maxTemp = 100;
+    // Each at least 1.
+    CurvePlotMapping(double width, double height);
+    double width() const { return width_; }
+    double height() const { return height_; }
+    double x(double temperature) const;
+    double y(double percentage) const;
+    double temperatureAt(double x) const;
+    double percentageAt(double y) const;
+
+private:
+    double width_;
+    double height_;
+};
+
+// Where a handle's label sits, relative to the handle's centre.
+struct HandleLabel {
+    std::string text; // "55°C · 40%"
+    double dx = 0;
+    double dy = 0;
+    friend bool operator==(const HandleLabel&, const HandleLabel&) = default;
+};
+
+namespace CurveEditor {
+
+std::vector<CurveControlPoint> defaultPoints();
+CurveEditorState newDraft();
+CurveEditorState loaded(const CustomCurvePreset& preset);
+// The editor as it opens: the given preset, else the active custom one, else a new curve.
+CurveEditorState initial(const std::optional<CustomCurvePreset>& editing,
+                         const ActivePresetSelection& selection,
+                         const std::vector<CustomCurvePreset>& presets);
+
+bool isEditing(const CurveEditorState& state);
+std::string title(const CurveEditorState& state);
+std::string saveTitle(const CurveEditorState& state);
+std::string bindingTitle(TargetSensorBinding binding);
+double currentSensorTemp(TargetSensorBinding binding, double cpu, double gpu, double ane);
+// "Current CPU Average: 61°C".
+std::string currentLegend(TargetSensorBinding binding, double temperature);
+
+// A drag step: the point follows the pointer, clamped to the plot; nothing is reordered.
+void dragTo(CurveEditorState& state, const Uuid& pointId, PlotPoint pointer,
+            const CurvePlotMapping& mapping);
+// The drag ends: the point stays selected and the points are sorted by temperature.
+void endDrag(CurveEditorState& state);
+// What saving stores and selects; the state moves to editing it.
+CustomCurvePreset save(CurveEditorState& state);
+// Follows a change of the engine's active selection.
+void followSelection(CurveEditorState& state, const ActivePresetSelection& selection,
+                     const std::vector<CustomCurvePreset>& presets);
+
+// From the left edge at the first point's height, through the points in list order, to the
+// right edge at the last point's height.
+std::vector<PlotPoint> curvePolyline(const std::vector<CurveControlPoint>& points,
+                                     const CurvePlotMapping& mapping);
+// Where the unsaved curve would put the fans at `temperature`.
+PlotPoint readingDot(const std::vector<CurveControlPoint>& points, double temperature,
+                     const CurvePlotMapping& mapping);
+HandleLabel handleLabel(const CurveControlPoint& point, const CurvePlotMapping& mapping);
+
+} // namespace CurveEditor
+} // namespace ventoral

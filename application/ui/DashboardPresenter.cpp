@@ -1,0 +1,251 @@
+#include "application/ui/DashboardPresenter.h"
+
+#include "core/common/Format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ventoral::Dashboard {
+namespace {
+
+std::string text(std::string_view view) {
+    return std::string(view);
+}
+
+std::string trimmed(const std::string& value) {
+    constexpr std::string_view space = " \t\n\r\v\f";
+    const auto first = value.find_first_not_of(space);
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = value.find_last_not_of(space);
+    return value.substr(first, last - first + 1);
+}
+
+long long whole(double value) {
+    return std::isfinite(value) ? std::llround(value) : 0;
+}
+
+} // namespace
+
+ColorRole sectionTint(DashboardSection section) {
+    switch (section) {
+    case DashboardSection::cooling:
+        return ColorRole::blue;
+    case DashboardSection::batteryPower:
+        return ColorRole::green;
+    case DashboardSection::sensors:
+        return ColorRole::orange;
+    case DashboardSection::menuBar:
+        return ColorRole::indigo;
+    }
+    return ColorRole::blue;
+}
+
+std::string identitySubtitle(bool isSimulatedMode) {
+    return text(isSimulatedMode ? DashboardText::simulationSubtitle
+                                : DashboardText::identitySubtitle);
+}
+
+std::vector<SidebarRow> sidebarRows(DashboardSection selected, std::size_t sensorCount,
+                                    const BatteryStateSnapshot& battery) {
+    std::vector<SidebarRow> rows;
+    for (DashboardSection section : allDashboardSections) {
+        SidebarRow row{section, text(title(section)), text(iconName(section)), sectionTint(section),
+                       {},      ColorRole::secondary, section == selected};
+        if (section == DashboardSection::sensors && sensorCount > 0) {
+            row.trailing = std::to_string(sensorCount);
+        } else if (section == DashboardSection::batteryPower && battery.isPresent) {
+            row.trailing = std::to_string(battery.percentage) + "%";
+            row.trailingColor = battery.isCharging ? ColorRole::green : ColorRole::secondary;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::optional<RoleColor> selectionFill(bool windowActive, ColorScheme scheme) {
+    if (!windowActive) {
+        return std::nullopt;
+    }
+    return RoleColor{ColorRole::accent, scheme == ColorScheme::dark ? 0.22 : 0.14};
+}
+
+std::string privilegeTitle(PrivilegedWriteMode mode) {
+    // The route is D-Bus here; the stored and reported name stays as it is.
+    if (mode == PrivilegedWriteMode::xpcDaemon) {
+        return "Privileged D-Bus Daemon";
+    }
+    return text(rawValue(mode));
+}
+
+HardwareFooter hardwareFooter(bool isSimulatedMode, int hardwareFanCount, bool isAuthorized,
+                              PrivilegedWriteMode privilegeStatus) {
+    HardwareFooter footer;
+    if (isSimulatedMode) {
+        footer.dot = ColorRole::orange;
+        footer.text = text(DashboardText::simulatedHardware);
+        footer.buttonTitle = text(DashboardText::useRealHardware);
+        footer.buttonSymbol = "cpu";
+        return footer;
+    }
+    if (hardwareFanCount > 0) {
+        footer.dot = isAuthorized ? ColorRole::green : ColorRole::yellow;
+        footer.text =
+            isAuthorized ? privilegeTitle(privilegeStatus) : text(DashboardText::authRequired);
+    } else {
+        footer.dot = ColorRole::cyan;
+        footer.text = text(DashboardText::passiveCooling);
+    }
+    footer.buttonTitle = text(DashboardText::simulateHardware);
+    footer.buttonSymbol = "wand.and.stars";
+    return footer;
+}
+
+std::string coolingSubtitle(bool isSimulatedMode) {
+    return text(isSimulatedMode ? DashboardText::coolingSubtitleSimulated
+                                : DashboardText::coolingSubtitle);
+}
+
+bool showsLinkedButton(std::size_t fanCount) {
+    return fanCount >= 2;
+}
+
+bool showsAuthorizationBanner(bool isSimulatedMode, int hardwareFanCount, bool isAuthorized) {
+    return !isSimulatedMode && hardwareFanCount > 0 && !isAuthorized;
+}
+
+std::string errorText(const std::string& message) {
+    return message.empty() ? text(DashboardText::errorFallback) : message;
+}
+
+std::vector<DashboardPresetPill> presetPills(const ActivePresetSelection& selection,
+                                             const std::vector<CustomCurvePreset>& presets) {
+    using Kind = ActivePresetSelection::Kind;
+    std::vector<DashboardPresetPill> pills;
+    for (BuiltinPresetType type : allBuiltinPresetTypes) {
+        pills.push_back({DashboardPresetPill::Kind::builtin, text(rawValue(type)),
+                         text(iconName(type)),
+                         selection.kind() == Kind::builtin && selection.builtinType() == type,
+                         ColorRole::accent});
+    }
+    for (const CustomCurvePreset& preset : presets) {
+        pills.push_back({DashboardPresetPill::Kind::custom, preset.name, "chart.xyaxis.line",
+                         selection.kind() == Kind::custom && selection.customId() == preset.id,
+                         ColorRole::indigo});
+    }
+    if (selection.kind() == Kind::manualFixed) {
+        pills.push_back({DashboardPresetPill::Kind::manual, text(DashboardText::manualPill),
+                         "slider.horizontal.3", true, ColorRole::teal});
+    }
+    return pills;
+}
+
+FanCard fanCard(const FanInfo& fan, const ActivePresetSelection& selection,
+                const GroupedInteger& grouped) {
+    FanCard card;
+    card.fanId = fan.id;
+    card.name = fan.name;
+    card.manual = fan.mode == FanMode::manual;
+    card.tint = card.manual ? ColorRole::teal : ColorRole::blue;
+    card.badge = text(card.manual ? DashboardText::badgeManual : DashboardText::badgeAuto);
+    card.speedText = grouped(whole(fan.currentRPM));
+    card.targetText = "Target " + grouped(whole(fan.targetRPM)) + " (" +
+                      std::to_string(whole(fan.targetPercentage() * 100)) + "%)";
+    card.minText = "Min " + grouped(whole(fan.minRPM));
+    card.maxText = "Max " + grouped(whole(fan.maxRPM));
+    card.lower = fan.minRPM;
+    card.upper = std::max<double>(fan.maxRPM, static_cast<double>(fan.minRPM) + 1);
+    card.animatesExternalChanges = selection.kind() != ActivePresetSelection::Kind::manualFixed;
+    return card;
+}
+
+FanCalibrationBadge calibrationBadge(std::int64_t fanIndex,
+                                     const std::vector<FanLimitsInfo>& limits,
+                                     const FanCalibrationStatus& calibration) {
+    FanCalibrationBadge badge;
+    const auto it = std::find_if(limits.begin(), limits.end(),
+                                 [&](const FanLimitsInfo& l) { return l.index == fanIndex; });
+    const bool thisFan = calibration.index == fanIndex;
+    badge.running = thisFan && calibration.running;
+    badge.fraction = badge.running ? calibration.fraction : 0;
+    badge.message = thisFan ? calibration.message : std::string();
+    badge.shown = badge.running || (it != limits.end() && it->calibratable &&
+                                    it->source == FanLimitsSource::assumed);
+    return badge;
+}
+
+std::vector<OverviewGauge> overviewGauges(double cpu, double gpu, bool gpuMeasured, double ane,
+                                          bool aneMeasured, double battery) {
+    const double absent = std::numeric_limits<double>::quiet_NaN();
+    return {{"CPU Average", "cpu", cpu, 25, 105},
+            {"GPU Peak", "display", gpuMeasured ? gpu : absent, 25, 105},
+            {"Neural Engine", "brain", aneMeasured ? ane : absent, 25, 105},
+            {"Battery Pack", "battery.100percent", battery, 20, 60}};
+}
+
+std::string sensorsSubtitle(std::size_t sensorCount) {
+    return text(DashboardText::sensorsSubtitlePrefix) + std::to_string(sensorCount) +
+           text(DashboardText::sensorsSubtitleSuffix);
+}
+
+std::vector<SensorChip> sensorChips(const std::vector<ThermalSensor>& sensors,
+                                    std::optional<SensorCategory> selected) {
+    std::vector<SensorChip> chips;
+    chips.push_back({std::nullopt,
+                     text(DashboardText::allChipPrefix) + std::to_string(sensors.size()) + ")",
+                     "square.grid.2x2", !selected.has_value()});
+    for (SensorCategory category : allSensorCategories) {
+        const auto count =
+            std::count_if(sensors.begin(), sensors.end(),
+                          [&](const ThermalSensor& s) { return s.category == category; });
+        if (count > 0) {
+            chips.push_back({category,
+                             text(rawValue(category)) + " (" + std::to_string(count) + ")",
+                             text(iconName(category)), selected == category});
+        }
+    }
+    return chips;
+}
+
+std::string channelsHeading(std::size_t filteredCount) {
+    return text(DashboardText::channelsHeadingPrefix) + std::to_string(filteredCount) + ")";
+}
+
+std::vector<ThermalSensor> filteredSensors(const std::vector<ThermalSensor>& sensors,
+                                           std::optional<SensorCategory> category,
+                                           const std::string& searchText,
+                                           const LocaleLowercase& lowercase) {
+    const std::string needle = lowercase(trimmed(searchText));
+    std::vector<ThermalSensor> kept;
+    for (const ThermalSensor& sensor : sensors) {
+        if (category && sensor.category != *category) {
+            continue;
+        }
+        if (!needle.empty() && lowercase(sensor.name).find(needle) == std::string::npos &&
+            lowercase(text(rawValue(sensor.category))).find(needle) == std::string::npos) {
+            continue;
+        }
+        kept.push_back(sensor);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const ThermalSensor& a, const ThermalSensor& b) {
+        const std::string_view ta = rawValue(a.category);
+        const std::string_view tb = rawValue(b.category);
+        if (ta != tb) {
+            return ta < tb;
+        }
+        return a.temperature > b.temperature;
+    });
+    return kept;
+}
+
+std::string sensorTemperatureText(double temperature) {
+    return cformat("%.1f \u00B0C", temperature);
+}
+
+ColorRole sensorTemperatureColor(double temperature) {
+    return temperature > 78 ? ColorRole::orange : ColorRole::primary;
+}
+
+} // namespace ventoral::Dashboard

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "application/privileged/PrivilegedWriteMode.h"
+#include "application/ui/Palette.h"
+#include "core/menubar/MenuBarLabel.h"
+#include "core/power/BatteryStateSnapshot.h"
+#include "core/presets/PresetModel.h"
+#include "core/smc/FanLimits.h"
+#include "core/telemetry/DashboardSection.h"
+#include "core/telemetry/FanInfo.h"
+#include "core/telemetry/ThermalSensor.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ventoral {
+
+// The dashboard's texts, as the user reads them.
+namespace DashboardText {
+inline constexpr std::string_view windowTitle = "Ventoral Controller";
+inline constexpr std::string_view simulationSubtitle = "Simulation Active";
+inline constexpr std::string_view identitySubtitle = "Thermal & Power";
+inline constexpr std::string_view simulatedHardware = "Simulated Hardware";
+inline constexpr std::string_view authRequired = "Auth Required";
+inline constexpr std::string_view passiveCooling = "Passive Cooling";
+inline constexpr std::string_view simulateHardware = "Simulate Hardware";
+inline constexpr std::string_view useRealHardware = "Use Real Hardware";
+inline constexpr std::string_view coolingSubtitleSimulated =
+    "Virtual dual-fan thermal inertia simulation";
+inline constexpr std::string_view coolingSubtitle =
+    "Hardware fan speed control, presets, and custom thermal response curves";
+inline constexpr std::string_view linkedFans = "Linked Fans";
+inline constexpr std::string_view independentFans = "Independent Fans";
+inline constexpr std::string_view linkedTooltip =
+    "Synchronize manual RPM percentage across all fans";
+inline constexpr std::string_view safetyTitle = "Thermal Watchdog Activated";
+inline constexpr std::string_view acknowledge = "Acknowledge";
+inline constexpr std::string_view authorizationTitle =
+    "Administrator Privileges Required to Control Fans";
+inline constexpr std::string_view authorizationText =
+    "Authorize once to enable hardware fan writes via Privileged Helper.";
+inline constexpr std::string_view authorizeButton = "Authorize Fan Control";
+inline constexpr std::string_view authorizingButton = "Authorizing\u2026";
+inline constexpr std::string_view errorFallback = "Hardware write error";
+inline constexpr std::string_view manualPill = "Manual RPM";
+inline constexpr std::string_view deletePreset = "Delete Preset";
+inline constexpr std::string_view badgeManual = "Manual";
+inline constexpr std::string_view badgeAuto = "Auto";
+inline constexpr std::string_view rpm = "RPM";
+inline constexpr std::string_view restoreAutoTooltip = "Restore System Auto Mode";
+inline constexpr std::string_view fanlessTitle = "No Physical Fans Detected";
+inline constexpr std::string_view fanlessText =
+    "This computer uses passive cooling. Enable Simulation Mode to test virtual dual-fan "
+    "curves and thermal response.";
+inline constexpr std::string_view thermalOverview = "Thermal Overview";
+inline constexpr std::string_view notCalibrated = "Not calibrated";
+inline constexpr std::string_view calibrate = "Calibrate\u2026";
+inline constexpr std::string_view calibrateTooltip =
+    "Measure this fan's slowest and fastest speeds (about two minutes; safe to interrupt)";
+inline constexpr std::string_view sensorsSubtitlePrefix = "Live readings across all ";
+inline constexpr std::string_view sensorsSubtitleSuffix = " hardware temperature channels";
+inline constexpr std::string_view filterPlaceholder = "Filter sensors\u2026";
+inline constexpr std::string_view allChipPrefix = "All (";
+inline constexpr std::string_view channelsHeadingPrefix = "Detected Thermal Channels (";
+inline constexpr std::string_view noSensorsMatch = "No sensors match your current filter.";
+inline constexpr std::string_view clearFilterTooltip = "Clear filter";
+} // namespace DashboardText
+
+// One row of the sidebar.
+struct SidebarRow {
+    DashboardSection section = DashboardSection::cooling;
+    std::string title;
+    std::string symbol;
+    ColorRole tint = ColorRole::blue;
+    std::string trailing; // empty: nothing at the end
+    ColorRole trailingColor = ColorRole::secondary;
+    bool selected = false;
+    friend bool operator==(const SidebarRow&, const SidebarRow&) = default;
+};
+
+// The sidebar's bottom: the hardware dot, its text and the simulation button.
+struct HardwareFooter {
+    ColorRole dot = ColorRole::cyan;
+    std::string text;
+    std::string buttonTitle;
+    std::string buttonSymbol;
+    friend bool operator==(const HardwareFooter&, const HardwareFooter&) = default;
+};
+
+// A pill of the cooling page's preset selector.
+struct DashboardPresetPill {
+    enum class Kind { builtin, custom, manual };
+    Kind kind = Kind::builtin;
+    std::string title;
+    std::string symbol;
+    bool active = false;
+    ColorRole activeFill = ColorRole::accent; // the sliding capsule's colour under it
+    friend bool operator==(const DashboardPresetPill&, const DashboardPresetPill&) = default;
+};
+
+// What a fan card shows of one fan.
+struct FanCard {
+    std::int64_t fanId = 0;
+    std::string name;
+    bool manual = false;
+    ColorRole tint = ColorRole::blue; // spinner and badge
+    std::string badge;
+    std::string speedText;  // "2,150"
+    std::string targetText; // "Target 2,400 (45%)"
+    std::string minText;    // "Min 1,200"
+    std::string maxText;    // "Max 6,000"
+    double lower = 0;
+    double upper = 1;
+    bool animatesExternalChanges = true;
+    friend bool operator==(const FanCard&, const FanCard&) = default;
+};
+
+// A fan whose limits are only assumed, and its calibration as it stands.
+struct FanCalibrationBadge {
+    bool shown = false;   // "Not calibrated" and its button
+    bool running = false; // measuring this fan now
+    double fraction = 0;  // while running
+    std::string message;  // the last word of a measurement of this fan
+    friend bool operator==(const FanCalibrationBadge&, const FanCalibrationBadge&) = default;
+};
+
+// One gauge of the thermal overview.
+struct OverviewGauge {
+    std::string title;
+    std::string symbol;
+    double temperature = 0; // NaN when it is not a reading of its own
+    double lower = 0;
+    double upper = 0;
+    friend bool operator==(const OverviewGauge&, const OverviewGauge&) = default;
+};
+
+// A category chip of the sensors page; no category is "All".
+struct SensorChip {
+    std::optional<SensorCategory> category;
+    std::string title;
+    std::string symbol;
+    bool selected = false;
+    friend bool operator==(const SensorChip&, const SensorChip&) = default;
+};
+
+// Lower-cases a text as the user's locale does.
+using LocaleLowercase = std::function<std::string(const std::string&)>;
+
+namespace Dashboard {
+
+ColorRole sectionTint(DashboardSection section);
+std::string identitySubtitle(bool isSimulatedMode);
+// `batteryPercent` with `charging` describe a present battery; none when there is no battery.
+std::vector<SidebarRow> sidebarRows(DashboardSection selected, std::size_t sensorCount,
+                                    const BatteryStateSnapshot& battery);
+// The selected row's fill; none means the desktop's inactive selection colour.
+std::optional<RoleColor> selectionFill(bool windowActive, ColorScheme scheme);
+// The privilege's title as a panel shows it.
+std::string privilegeTitle(PrivilegedWriteMode mode);
+HardwareFooter hardwareFooter(bool isSimulatedMode, int hardwareFanCount, bool isAuthorized,
+                              PrivilegedWriteMode privilegeStatus);
+
+std::string coolingSubtitle(bool isSimulatedMode);
+bool showsLinkedButton(std::size_t fanCount);
+bool showsAuthorizationBanner(bool isSimulatedMode, int hardwareFanCount, bool isAuthorized);
+std::string errorText(const std::string& message);
+std::vector<DashboardPresetPill> presetPills(const ActivePresetSelection& selection,
+                                             const std::vector<CustomCurvePreset>& presets);
+FanCard fanCard(const FanInfo& fan, const ActivePresetSelection& selection,
+                const GroupedInteger& grouped);
+FanCalibrationBadge calibrationBadge(std::int64_t fanIndex,
+                                     const std::vector<FanLimitsInfo>& limits,
+                                     const FanCalibrationStatus& calibration);
+// The four gauges; a GPU or neural-engine figure that only follows the CPU's is absent (NaN).
+std::vector<OverviewGauge> overviewGauges(double cpu, double gpu, bool gpuMeasured, double ane,
+                                          bool aneMeasured, double battery);
+
+std::string sensorsSubtitle(std::size_t sensorCount);
+std::vector<SensorChip> sensorChips(const std::vector<ThermalSensor>& sensors,
+                                    std::optional<SensorCategory> selected);
+std::string channelsHeading(std::size_t filteredCount);
+// The sensors the list shows: by category and search text, sorted by category title, then
+// hottest first.
+std::vector<ThermalSensor> filteredSensors(const std::vector<ThermalSensor>& sensors,
+                                           std::optional<SensorCategory> category,
+                                           const std::string& searchText,
+                                           const LocaleLowercase& lowercase);
+std::string sensorTemperatureText(double temperature);
+ColorRole sensorTemperatureColor(double temperature);
+
+} // namespace Dashboard
+} // namespace ventoral

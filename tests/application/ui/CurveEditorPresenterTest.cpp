@@ -1,0 +1,184 @@
+#include "application/ui/CurveEditorPresenter.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace ventoral {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+std::vector<double> temperatures(const CurveEditorState& state) {
+    std::vector<double> out;
+    for (const auto& p : state.points) {
+        out.push_back(std::round(p.temperature));
+    }
+    return out;
+}
+
+CustomCurvePreset preset(const char* name, std::vector<std::pair<double, double>> points) {
+    std::vector<CurveControlPoint> list;
+    for (auto [t, p] : points) {
+        list.emplace_back(Uuid::random(), t, p);
+    }
+    return CustomCurvePreset(Uuid::random(), name, TargetSensorBinding::gpuPeak, list, true);
+}
+
+TEST(CurvePlotMapping, EdgesAndInverse) {
+    const CurvePlotMapping m(300, 184);
+    const struct {
+        const char* name;
+        double temperature;
+        double x;
+    } xs[] = {{"left edge", 25, 0},
+              {"20 °C reading", 20, 0},
+              {"110 °C reading", 110, 300},
+              {"middle", 62.5, 150},
+              {"not a number", nan, 0}};
+    for (const auto& c : xs) {
+        EXPECT_DOUBLE_EQ(m.x(c.temperature), c.x) << c.name;
+    }
+    EXPECT_DOUBLE_EQ(m.y(100), 0);
+    EXPECT_DOUBLE_EQ(m.y(0), 184);
+    EXPECT_DOUBLE_EQ(m.y(140), 0);
+    EXPECT_DOUBLE_EQ(m.y(nan), 184) << "a non-finite percentage sits at the bottom";
+
+    const struct {
+        const char* name;
+        PlotPoint pointer;
+        double temperature;
+        double percentage;
+    } drags[] = {{"beyond the right edge", {900, 92}, 100, 50},
+                 {"above the top", {150, -40}, 62.5, 100},
+                 {"below the bottom", {150, 400}, 62.5, 0},
+                 {"left of the plot", {-5, 0}, 25, 100}};
+    for (const auto& c : drags) {
+        EXPECT_DOUBLE_EQ(m.temperatureAt(c.pointer.x), c.temperature) << c.name;
+        EXPECT_DOUBLE_EQ(m.percentageAt(c.pointer.y), c.percentage) << c.name;
+    }
+    const CurvePlotMapping empty(0, -3);
+    EXPECT_EQ(empty.width(), 1) << "a collapsed plot still maps";
+    EXPECT_EQ(empty.height(), 1);
+}
+
+TEST(CurveEditor, NewDraftAndLoadedPreset) {
+    const auto draft = CurveEditor::newDraft();
+    EXPECT_FALSE(CurveEditor::isEditing(draft));
+    EXPECT_EQ(draft.presetName, "Custom Performance");
+    EXPECT_EQ(draft.sensorBinding, TargetSensorBinding::cpuAverage);
+    EXPECT_EQ(temperatures(draft), (std::vector<double>{38, 55, 75, 90}));
+    EXPECT_EQ(draft.points[3].rpmPercentage, 100);
+    EXPECT_NE(draft.points[0].id, CurveEditor::newDraft().points[0].id) << "fresh ids";
+    EXPECT_EQ(CurveEditor::title(draft), "Create Custom Fan Curve");
+    EXPECT_EQ(CurveEditor::saveTitle(draft), "Save & Apply");
+
+    auto stored = preset("Night", {{70, 80}, {40, 20}, {55, 50}});
+    stored.controlPoints = {stored.controlPoints[2], stored.controlPoints[0],
+                            stored.controlPoints[1]}; // as a stored file may keep them
+    const auto editing =
+        CurveEditor::initial(std::nullopt, ActivePresetSelection::custom(stored.id), {stored});
+    EXPECT_EQ(editing.editingPresetId, stored.id);
+    EXPECT_EQ(temperatures(editing), (std::vector<double>{40, 55, 70}));
+    EXPECT_EQ(editing.sensorBinding, TargetSensorBinding::gpuPeak);
+    EXPECT_EQ(CurveEditor::title(editing), "Edit Custom Fan Curve");
+    EXPECT_EQ(CurveEditor::saveTitle(editing), "Update & Apply");
+
+    EXPECT_FALSE(CurveEditor::isEditing(CurveEditor::initial(
+        std::nullopt, ActivePresetSelection::custom(Uuid::random()), {stored})))
+        << "an active id with no preset starts a new curve";
+    EXPECT_FALSE(CurveEditor::isEditing(CurveEditor::initial(
+        std::nullopt, ActivePresetSelection::builtin(BuiltinPresetType::silent), {stored})));
+}
+
+TEST(CurveEditor, DragPassesNeighboursAndSortsOnRelease) {
+    const CurvePlotMapping m(300, 184);
+    auto state = CurveEditor::newDraft();
+    const Uuid moved = state.points[1].id; // 55 °C
+    CurveEditor::dragTo(state, moved, {m.x(80), m.y(40)}, m);
+    EXPECT_EQ(temperatures(state), (std::vector<double>{38, 80, 75, 90})) << "not yet reordered";
+    EXPECT_EQ(state.draggingPointId, moved);
+    EXPECT_EQ(state.selectedPointId, moved);
+    CurveEditor::endDrag(state);
+    EXPECT_EQ(temperatures(state), (std::vector<double>{38, 75, 80, 90}));
+    EXPECT_EQ(state.draggingPointId, std::nullopt);
+    EXPECT_EQ(state.selectedPointId, moved);
+    EXPECT_EQ(state.points.size(), 4U) << "points are never added or removed";
+
+    CurveEditor::dragTo(state, moved, {1000, 1000}, m);
+    EXPECT_EQ(state.points[2].temperature, 100);
+    EXPECT_EQ(state.points[2].rpmPercentage, 0);
+}
+
+TEST(CurveEditor, SavingNamesAndKeepsOneId) {
+    auto state = CurveEditor::newDraft();
+    state.presetName = "   \n";
+    CurveEditor::dragTo(state, state.points[0].id, {280, 10}, CurvePlotMapping(300, 184));
+    const auto first = CurveEditor::save(state);
+    EXPECT_EQ(first.name, "Custom Curve");
+    EXPECT_TRUE(first.isLinked);
+    EXPECT_EQ(state.editingPresetId, first.id);
+    EXPECT_EQ(temperatures(state), (std::vector<double>{55, 75, 90, 95})) << "saved sorted";
+    state.presetName = "  Gaming ";
+    const auto second = CurveEditor::save(state);
+    EXPECT_EQ(second.id, first.id) << "a second save updates the same preset";
+    EXPECT_EQ(second.name, "Gaming");
+}
+
+TEST(CurveEditor, FollowsTheActiveSelection) {
+    const auto a = preset("A", {{40, 20}, {80, 90}});
+    const auto b = preset("B", {{50, 30}, {70, 60}, {90, 100}});
+
+    auto state = CurveEditor::loaded(a);
+    state.presetName = "A, renamed but not saved";
+    CurveEditor::followSelection(state, ActivePresetSelection::custom(a.id), {a, b});
+    EXPECT_EQ(state.presetName, "A, renamed but not saved") << "same preset: nothing changes";
+
+    CurveEditor::followSelection(state, ActivePresetSelection::custom(b.id), {a, b});
+    EXPECT_EQ(state.editingPresetId, b.id) << "another custom preset is loaded";
+    EXPECT_EQ(state.points.size(), 3U);
+
+    CurveEditor::followSelection(state, ActivePresetSelection::custom(Uuid::random()), {a, b});
+    EXPECT_EQ(state.editingPresetId, b.id) << "an unknown custom id changes nothing";
+
+    state.presetName = "working copy";
+    CurveEditor::followSelection(state, ActivePresetSelection::builtin(BuiltinPresetType::max),
+                                 {a, b});
+    EXPECT_EQ(state.presetName, "working copy") << "a built-in selection keeps the working copy";
+
+    CurveEditor::followSelection(state, ActivePresetSelection::builtin(BuiltinPresetType::max),
+                                 {a});
+    EXPECT_FALSE(CurveEditor::isEditing(state)) << "the edited preset is gone: a new curve";
+    EXPECT_EQ(state.points.size(), 4U);
+}
+
+TEST(CurveEditor, DrawingGeometry) {
+    const CurvePlotMapping m(300, 100);
+    const auto curve = preset("Flat ends", {{40, 30}, {85, 75}});
+    const auto line = CurveEditor::curvePolyline(curve.controlPoints, m);
+    ASSERT_EQ(line.size(), 4U);
+    EXPECT_EQ(line.front(), (PlotPoint{0, 70})) << "flat from the left edge at the first height";
+    EXPECT_EQ(line[1], (PlotPoint{60, 70}));
+    EXPECT_EQ(line.back(), (PlotPoint{300, 25})) << "flat to the right edge at the last height";
+
+    EXPECT_EQ(CurveEditor::readingDot(curve.controlPoints, 20, m), (PlotPoint{0, 70}));
+    EXPECT_EQ(CurveEditor::readingDot(curve.controlPoints, 110, m), (PlotPoint{300, 25}));
+
+    const struct {
+        const char* name;
+        double temperature;
+        double percentage;
+        HandleLabel label;
+    } labels[] = {{"above 82 %: below the handle", 62.5, 90, {"63°C \u00B7 90%", 0, 24}},
+                  {"near the left edge", 25, 40, {"25°C \u00B7 40%", 52, -24}},
+                  {"near the right edge", 100, 82, {"100°C \u00B7 82%", -52, -24}}};
+    for (const auto& c : labels) {
+        EXPECT_EQ(CurveEditor::handleLabel({Uuid(), c.temperature, c.percentage}, m), c.label)
+            << c.name;
+    }
+    EXPECT_EQ(CurveEditor::currentLegend(TargetSensorBinding::ane, 47.6),
+              "Current Neural Engine (ANE): 48°C");
+}
+
+} // namespace
+} // namespace ventoral

@@ -1,0 +1,260 @@
+#include "application/ui/DashboardPresenter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace ventoral {
+namespace {
+
+BatteryStateSnapshot battery(bool present, int percent, bool charging) {
+    return BatteryStateSnapshot(present, percent, charging, false, charging, false, std::nullopt,
+                                BatteryChargeTimeState::unavailable());
+}
+
+std::string grouped(long long value) {
+    std::string digits = std::to_string(value);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) {
+        digits.insert(static_cast<std::size_t>(i), ",");
+    }
+    return digits;
+}
+
+std::string lower(const std::string& text) {
+    std::string out = text;
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+ThermalSensor sensor(const char* name, double temperature, SensorCategory category) {
+    return {name, name, temperature, category};
+}
+
+std::vector<std::string> names(const std::vector<ThermalSensor>& sensors) {
+    std::vector<std::string> out;
+    for (const auto& s : sensors) {
+        out.push_back(s.name);
+    }
+    return out;
+}
+
+TEST(Dashboard, SidebarRowsCarryCountsAndCharge) {
+    const auto rows = Dashboard::sidebarRows(DashboardSection::sensors, 7, battery(true, 64, true));
+    ASSERT_EQ(rows.size(), 4U);
+    EXPECT_EQ(rows[0].title, "Cooling & Fans");
+    EXPECT_EQ(rows[0].tint, ColorRole::blue);
+    EXPECT_EQ(rows[0].trailing, "");
+    EXPECT_EQ(rows[1].trailing, "64%");
+    EXPECT_EQ(rows[1].trailingColor, ColorRole::green);
+    EXPECT_EQ(rows[1].tint, ColorRole::green);
+    EXPECT_EQ(rows[2].trailing, "7");
+    EXPECT_TRUE(rows[2].selected);
+    EXPECT_FALSE(rows[0].selected);
+    EXPECT_EQ(rows[3].symbol, "menubar.rectangle");
+    EXPECT_EQ(rows[3].tint, ColorRole::indigo);
+
+    const auto quiet =
+        Dashboard::sidebarRows(DashboardSection::cooling, 0, battery(false, 0, false));
+    EXPECT_EQ(quiet[1].trailing, "") << "no battery, no charge";
+    EXPECT_EQ(quiet[2].trailing, "") << "no sensors, no count";
+    const auto discharging =
+        Dashboard::sidebarRows(DashboardSection::cooling, 1, battery(true, 40, false));
+    EXPECT_EQ(discharging[1].trailingColor, ColorRole::secondary);
+}
+
+TEST(Dashboard, SelectionFillFollowsWindowAndScheme) {
+    EXPECT_EQ(Dashboard::selectionFill(false, ColorScheme::dark), std::nullopt);
+    EXPECT_EQ(Dashboard::selectionFill(true, ColorScheme::dark),
+              (RoleColor{ColorRole::accent, 0.22}));
+    EXPECT_EQ(Dashboard::selectionFill(true, ColorScheme::light),
+              (RoleColor{ColorRole::accent, 0.14}));
+}
+
+TEST(Dashboard, HardwareFooter) {
+    const struct {
+        const char* name;
+        bool simulated;
+        int fans;
+        bool authorized;
+        PrivilegedWriteMode mode;
+        ColorRole dot;
+        const char* text;
+        const char* button;
+    } cases[] = {
+        {"simulation", true, 0, false, PrivilegedWriteMode::simulationOnly, ColorRole::orange,
+         "Simulated Hardware", "Use Real Hardware"},
+        {"authorized", false, 2, true, PrivilegedWriteMode::directRoot, ColorRole::green,
+         "Direct Root (Full Hardware Access)", "Simulate Hardware"},
+        {"daemon named for this platform", false, 1, true, PrivilegedWriteMode::xpcDaemon,
+         ColorRole::green, "Privileged D-Bus Daemon", "Simulate Hardware"},
+        {"unauthorized", false, 2, false, PrivilegedWriteMode::unauthorized, ColorRole::yellow,
+         "Auth Required", "Simulate Hardware"},
+        {"fanless", false, 0, false, PrivilegedWriteMode::unauthorized, ColorRole::cyan,
+         "Passive Cooling", "Simulate Hardware"},
+    };
+    for (const auto& c : cases) {
+        const auto footer = Dashboard::hardwareFooter(c.simulated, c.fans, c.authorized, c.mode);
+        EXPECT_EQ(footer.dot, c.dot) << c.name;
+        EXPECT_EQ(footer.text, c.text) << c.name;
+        EXPECT_EQ(footer.buttonTitle, c.button) << c.name;
+        EXPECT_EQ(footer.buttonSymbol, c.simulated ? "cpu" : "wand.and.stars") << c.name;
+    }
+}
+
+TEST(Dashboard, CoolingPageVisibility) {
+    EXPECT_FALSE(Dashboard::showsLinkedButton(0));
+    EXPECT_FALSE(Dashboard::showsLinkedButton(1));
+    EXPECT_TRUE(Dashboard::showsLinkedButton(2));
+    EXPECT_FALSE(Dashboard::showsAuthorizationBanner(false, 0, false)) << "fanless";
+    EXPECT_FALSE(Dashboard::showsAuthorizationBanner(true, 2, false)) << "simulation";
+    EXPECT_FALSE(Dashboard::showsAuthorizationBanner(false, 2, true)) << "authorized";
+    EXPECT_TRUE(Dashboard::showsAuthorizationBanner(false, 2, false));
+    EXPECT_EQ(Dashboard::errorText(""), "Hardware write error");
+    EXPECT_EQ(Dashboard::errorText("SMC refused"), "SMC refused");
+    EXPECT_EQ(Dashboard::coolingSubtitle(true), "Virtual dual-fan thermal inertia simulation");
+}
+
+TEST(Dashboard, PresetPillsAndTheManualPill) {
+    const CustomCurvePreset quiet(Uuid::random(), "Quiet", TargetSensorBinding::cpuAverage,
+                                  {{Uuid::random(), 40, 20}}, true);
+    const auto builtin =
+        Dashboard::presetPills(ActivePresetSelection::builtin(BuiltinPresetType::turbo), {quiet});
+    ASSERT_EQ(builtin.size(), 6U) << "five built-in, one custom, no manual pill";
+    EXPECT_TRUE(builtin[3].active);
+    EXPECT_EQ(builtin[3].title, "Turbo");
+    EXPECT_EQ(builtin[5].title, "Quiet");
+    EXPECT_EQ(builtin[5].activeFill, ColorRole::indigo);
+    EXPECT_FALSE(builtin[5].active);
+
+    const auto custom = Dashboard::presetPills(ActivePresetSelection::custom(quiet.id), {quiet});
+    EXPECT_TRUE(custom[5].active);
+    EXPECT_EQ(std::count_if(custom.begin(), custom.end(), [](auto& p) { return p.active; }), 1);
+
+    const auto manual = Dashboard::presetPills(ActivePresetSelection::manualFixed(), {quiet});
+    ASSERT_EQ(manual.size(), 7U);
+    EXPECT_EQ(manual.back().title, "Manual RPM");
+    EXPECT_EQ(manual.back().symbol, "slider.horizontal.3");
+    EXPECT_EQ(manual.back().activeFill, ColorRole::teal);
+    EXPECT_TRUE(manual.back().active);
+}
+
+TEST(Dashboard, FanCardFigures) {
+    FanInfo fan;
+    fan.id = 1;
+    fan.name = "Right Fan";
+    fan.currentRPM = 2149.6F;
+    fan.minRPM = 1200;
+    fan.maxRPM = 6000;
+    fan.targetRPM = 3360;
+    fan.mode = FanMode::manual;
+    const auto card = Dashboard::fanCard(fan, ActivePresetSelection::manualFixed(), grouped);
+    EXPECT_EQ(card.speedText, "2,150");
+    EXPECT_EQ(card.targetText, "Target 3,360 (45%)");
+    EXPECT_EQ(card.minText, "Min 1,200");
+    EXPECT_EQ(card.maxText, "Max 6,000");
+    EXPECT_EQ(card.badge, "Manual");
+    EXPECT_EQ(card.tint, ColorRole::teal);
+    EXPECT_FALSE(card.animatesExternalChanges);
+
+    fan.mode = FanMode::automatic;
+    fan.maxRPM = 0; // a fan that reports no maximum still gets a usable slider
+    const auto automatic = Dashboard::fanCard(
+        fan, ActivePresetSelection::builtin(BuiltinPresetType::automatic), grouped);
+    EXPECT_EQ(automatic.badge, "Auto");
+    EXPECT_EQ(automatic.tint, ColorRole::blue);
+    EXPECT_EQ(automatic.upper, 1201);
+    EXPECT_TRUE(automatic.animatesExternalChanges);
+}
+
+TEST(Dashboard, CalibrationBadge) {
+    const std::vector<FanLimitsInfo> limits{
+        {0, "CPU Fan", std::nullopt, std::nullopt, FanLimitsSource::assumed, true},
+        {1, "GPU Fan", 0.0F, 3000.0F, FanLimitsSource::driver, false},
+        {2, "Case Fan", 400.0F, 1800.0F, FanLimitsSource::measured, true},
+    };
+    FanCalibrationStatus idle;
+    EXPECT_TRUE(Dashboard::calibrationBadge(0, limits, idle).shown);
+    EXPECT_FALSE(Dashboard::calibrationBadge(1, limits, idle).shown) << "driver limits";
+    EXPECT_FALSE(Dashboard::calibrationBadge(2, limits, idle).shown) << "measured already";
+    EXPECT_FALSE(Dashboard::calibrationBadge(9, limits, idle).shown) << "unknown fan";
+
+    const FanCalibrationStatus running{2, true, 0.4, "Measuring\u2026", false};
+    const auto measuring = Dashboard::calibrationBadge(2, limits, running);
+    EXPECT_TRUE(measuring.shown);
+    EXPECT_TRUE(measuring.running);
+    EXPECT_DOUBLE_EQ(measuring.fraction, 0.4);
+    EXPECT_FALSE(Dashboard::calibrationBadge(0, limits, running).running) << "another fan";
+}
+
+TEST(Dashboard, OverviewGaugesShowDerivedFiguresAsAbsent) {
+    const auto gauges = Dashboard::overviewGauges(61, 58, false, 55, true, 31);
+    ASSERT_EQ(gauges.size(), 4U);
+    EXPECT_EQ(gauges[0].title, "CPU Average");
+    EXPECT_TRUE(std::isnan(gauges[1].temperature));
+    EXPECT_EQ(gauges[2].temperature, 55);
+    EXPECT_EQ(gauges[3].title, "Battery Pack");
+    EXPECT_EQ(gauges[3].lower, 20);
+    EXPECT_EQ(gauges[3].upper, 60);
+}
+
+TEST(Dashboard, FilteredSensors) {
+    const std::vector<ThermalSensor> sensors{
+        sensor("Die A", 50, SensorCategory::cpu),
+        sensor("Radeon Edge", 70, SensorCategory::gpu),
+        sensor("Die B", 60, SensorCategory::cpu),
+        sensor("Pack", 31, SensorCategory::battery),
+        sensor("NVMe Composite", 44, SensorCategory::storage),
+    };
+    const struct {
+        const char* name;
+        std::optional<SensorCategory> category;
+        const char* search;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"all, by category title then hottest",
+         std::nullopt,
+         "",
+         {"Pack", "Die B", "Die A", "Radeon Edge", "NVMe Composite"}},
+        {"spaces filter nothing",
+         std::nullopt,
+         "  \n ",
+         {"Pack", "Die B", "Die A", "Radeon Edge", "NVMe Composite"}},
+        {"category title matches", std::nullopt, "gpu", {"Radeon Edge"}},
+        {"name, ignoring case", std::nullopt, " die ", {"Die B", "Die A"}},
+        {"category chip", SensorCategory::cpu, "", {"Die B", "Die A"}},
+        {"chip and text", SensorCategory::cpu, "b", {"Die B"}},
+        {"nothing matches", std::nullopt, "fan", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(names(Dashboard::filteredSensors(sensors, c.category, c.search, lower)),
+                  c.expected)
+            << c.name;
+    }
+}
+
+TEST(Dashboard, SensorChipsAndTexts) {
+    const std::vector<ThermalSensor> sensors{sensor("Die A", 50, SensorCategory::cpu),
+                                             sensor("Die B", 60, SensorCategory::cpu),
+                                             sensor("Pack", 31, SensorCategory::battery)};
+    const auto chips = Dashboard::sensorChips(sensors, SensorCategory::battery);
+    ASSERT_EQ(chips.size(), 3U) << "All, then only the categories present, in declaration order";
+    EXPECT_EQ(chips[0].title, "All (3)");
+    EXPECT_FALSE(chips[0].selected);
+    EXPECT_EQ(chips[1].title, "CPU (2)");
+    EXPECT_EQ(chips[2].title, "Battery (1)");
+    EXPECT_TRUE(chips[2].selected);
+    EXPECT_TRUE(Dashboard::sensorChips(sensors, std::nullopt)[0].selected);
+
+    EXPECT_EQ(Dashboard::sensorsSubtitle(3),
+              "Live readings across all 3 hardware temperature channels");
+    EXPECT_EQ(Dashboard::channelsHeading(2), "Detected Thermal Channels (2)");
+    EXPECT_EQ(Dashboard::sensorTemperatureText(78.04), "78.0 \u00B0C");
+    EXPECT_EQ(Dashboard::sensorTemperatureColor(78), ColorRole::primary);
+    EXPECT_EQ(Dashboard::sensorTemperatureColor(78.1), ColorRole::orange);
+}
+
+} // namespace
+} // namespace ventoral
