@@ -2,6 +2,7 @@
 
 #include "application/menubar/SymbolGlyphs.h"
 #include "application/ui/CapsuleSliderPresenter.h"
+#include "application/ui/CurveEditorPresenter.h"
 #include "application/ui/EngineRecords.h"
 #include "application/ui/PowerFlowLayout.h"
 #include "application/ui/PowerHistoryChartLayout.h"
@@ -339,6 +340,72 @@ void AppIcon::paint(QPainter* painter) {
     }
     drawSymbolNamed(*painter, QStringLiteral("square.grid.2x2"), box.height() * 0.8, box.center(),
                     fallbackColor_);
+}
+
+CurvePlot::CurvePlot(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    connect(this, &CurvePlot::changed, this, [this] { update(); });
+}
+
+void CurvePlot::paint(QPainter* painter) {
+    const ColorScheme scheme = schemeOf(dark_);
+    const bool isDark = scheme == ColorScheme::dark;
+    const CurvePlotMapping mapping(width(), height());
+    const double w = mapping.width();
+    const double h = mapping.height();
+    const auto color = [scheme](ColorRole role, double opacity) {
+        return Palette::color(RoleColor{role, opacity}, scheme);
+    };
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 10, 10);
+    painter->fillPath(plate, color(ColorRole::primary, isDark ? 0.07 : 0.04));
+    painter->setPen(QPen(color(ColorRole::primary, 0.08), 1));
+    painter->drawPath(plate);
+
+    painter->setPen(QPen(color(ColorRole::primary, 0.07), 1));
+    for (double t : CurveEditor::gridTemperatures) {
+        painter->drawLine(QPointF(mapping.x(t), 0), QPointF(mapping.x(t), h));
+    }
+    for (double p : CurveEditor::gridPercentages) {
+        painter->drawLine(QPointF(0, mapping.y(p)), QPointF(w, mapping.y(p)));
+    }
+
+    QPainterPath line;
+    for (const QVariant& point : curve_) {
+        if (line.elementCount() == 0) {
+            line.moveTo(point.toPointF());
+        } else {
+            line.lineTo(point.toPointF());
+        }
+    }
+    if (line.elementCount() > 0) {
+        QPainterPath area = line;
+        area.lineTo(w, h);
+        area.lineTo(0, h);
+        area.closeSubpath();
+        QLinearGradient fill(QPointF(0, 0), QPointF(0, h));
+        fill.setColorAt(0, color(ColorRole::accent, isDark ? 0.28 : 0.18));
+        fill.setColorAt(1, color(ColorRole::accent, 0.02));
+        painter->setPen(Qt::NoPen);
+        painter->fillPath(area, fill);
+
+        QLinearGradient stroke(QPointF(0, 0), QPointF(w, 0));
+        const ColorRole stops[] = {ColorRole::teal, ColorRole::blue, ColorRole::orange,
+                                   ColorRole::red};
+        for (int i = 0; i < 4; ++i) {
+            stroke.setColorAt(i / 3.0, Palette::color(stops[i], scheme));
+        }
+        painter->setPen(QPen(QBrush(stroke), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(line);
+    }
+
+    painter->setPen(QPen(color(ColorRole::primary, 0.28), 1));
+    painter->drawLine(QPointF(readingX_, 0), QPointF(readingX_, h));
+    painter->setPen(QPen(Qt::white, 2));
+    painter->setBrush(Palette::color(ColorRole::accent, scheme));
+    painter->drawEllipse(QPointF(readingX_, readingY_), 4.5, 4.5);
 }
 
 } // namespace ventoral

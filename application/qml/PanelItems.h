@@ -111,6 +111,27 @@ private:
     QColor color_ = QColor(0, 0, 0, 56);
 };
 
+// The curve editor's plot: plate, grid, the area under the curve, the curve and the current
+// reading, in the item's own coordinates (the handles are items above it).
+class CurvePlot : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList curve MEMBER curve_ NOTIFY changed)
+    Q_PROPERTY(double readingX MEMBER readingX_ NOTIFY changed)
+    Q_PROPERTY(double readingY MEMBER readingY_ NOTIFY changed)
+    Q_PROPERTY(bool dark MEMBER dark_ NOTIFY changed)
+public:
+    explicit CurvePlot(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+signals:
+    void changed();
+
+private:
+    QVariantList curve_;
+    double readingX_ = 0;
+    double readingY_ = 0;
+    bool dark_ = false;
+};
+
 // A rounded plate filled with a gradient from its top-leading to its bottom-trailing corner (or
 // top to bottom), with an inner border.
 class GradientPlate : public QQuickPaintedItem {

@@ -1,6 +1,7 @@
 #include "application/qml/PanelModule.h"
 
 #include "application/qml/PanelItems.h"
+#include "application/ui/CurveEditorModel.h"
 #include "application/ui/PanelControllers.h"
 #include "application/ui/SymbolTable.h"
 
@@ -17,6 +18,8 @@ const std::map<QString, QString>& views() {
         {QStringLiteral("gallery"), QStringLiteral("GalleryView.qml")},
         {QStringLiteral("popover"), QStringLiteral("PopoverSummaryView.qml")},
         {QStringLiteral("popover-details"), QStringLiteral("PopoverDetailsView.qml")},
+        {QStringLiteral("dashboard"), QStringLiteral("DashboardView.qml")},
+        {QStringLiteral("curve-editor"), QStringLiteral("CurveEditorView.qml")},
     };
     return table;
 }
@@ -40,6 +43,9 @@ void registerPanelModule(PanelServices& services) {
     qmlRegisterType<SoftShadow>(uri, 1, 0, "SoftShadow");
     qmlRegisterType<ImageItem>(uri, 1, 0, "ImageItem");
     qmlRegisterType<GradientPlate>(uri, 1, 0, "GradientPlate");
+    qmlRegisterType<CurvePlot>(uri, 1, 0, "CurvePlot");
+    qmlRegisterType<CurveEditorModel>(uri, 1, 0, "CurveEditorModel");
+    qmlRegisterSingletonInstance(uri, 1, 0, "Dashboard", &services.dashboard);
     qmlRegisterType<AppIcon>(uri, 1, 0, "AppIcon");
     qmlRegisterType<SpinPhase>(uri, 1, 0, "SpinPhase");
     qmlRegisterType<CopiedRows>(uri, 1, 0, "CopiedRows");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/ui/DashboardModel.h"
 #include "application/ui/EngineAdapter.h"
 #include "application/ui/PanelRules.h"
 #include "application/ui/PanelTheme.h"
@@ -11,17 +12,19 @@
 
 namespace ventoral {
 
-// What the views reach by name: the engine, the theme, the rules and the popover's model.
+// What the views reach by name: the engine, the theme, the rules and the panels' models.
 struct PanelServices {
     PanelServices(FanViewModel& engine, PopoverModel::Actions popoverActions,
                   std::string applicationId, std::optional<std::string> version)
         : adapter(engine), popover(engine, theme, std::move(popoverActions),
-                                   std::move(applicationId), std::move(version)) {}
+                                   std::move(applicationId), std::move(version)),
+          dashboard(engine, theme) {}
     explicit PanelServices(FanViewModel& engine) : PanelServices(engine, {}, {}, std::nullopt) {}
     EngineAdapter adapter;
     PanelTheme theme;
     PanelRules rules;
     PopoverModel popover;
+    DashboardModel dashboard;
 };
 
 // Makes the panels' types and the services known to QML (import "Ventoral 1.0") and loads the

@@ -12,9 +12,9 @@
 namespace ventoral {
 
 QImage PanelRenderer::render(const QUrl& source, QSizeF size, const QColor& background,
-                             QString& error) {
+                             QString& error, const QVariantMap& properties) {
     QQmlComponent component(&engine_, source);
-    return draw(component, size, background, error);
+    return draw(component, size, background, error, properties);
 }
 
 QImage PanelRenderer::renderText(const QByteArray& qml, QSizeF size, const QColor& background,
@@ -26,13 +26,14 @@ QImage PanelRenderer::renderText(const QByteArray& qml, QSizeF size, const QColo
 }
 
 QImage PanelRenderer::draw(QQmlComponent& component, QSizeF size, const QColor& background,
-                           QString& error) {
+                           QString& error, const QVariantMap& properties) {
     if (component.isLoading()) {
         QEventLoop wait;
         QObject::connect(&component, &QQmlComponent::statusChanged, &wait, &QEventLoop::quit);
         wait.exec();
     }
-    std::unique_ptr<QObject> object(component.isReady() ? component.create() : nullptr);
+    std::unique_ptr<QObject> object(
+        component.isReady() ? component.createWithInitialProperties(properties) : nullptr);
     auto* item = qobject_cast<QQuickItem*>(object.get());
     if (!item) {
         error = component.isError() ? component.errorString()

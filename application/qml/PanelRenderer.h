@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 
 class QQmlComponent;
 class QQmlEngine;
@@ -19,12 +20,14 @@ public:
     explicit PanelRenderer(QQmlEngine& engine) : engine_(engine) {}
 
     // `size` empty: the view's own implicit size. A null image when it cannot be drawn, with
-    // the reason in `error`.
-    QImage render(const QUrl& source, QSizeF size, const QColor& background, QString& error);
+    // the reason in `error`. `properties` are the view's initial values.
+    QImage render(const QUrl& source, QSizeF size, const QColor& background, QString& error,
+                  const QVariantMap& properties = {});
     QImage renderText(const QByteArray& qml, QSizeF size, const QColor& background, QString& error);
 
 private:
-    QImage draw(QQmlComponent& component, QSizeF size, const QColor& background, QString& error);
+    QImage draw(QQmlComponent& component, QSizeF size, const QColor& background, QString& error,
+                const QVariantMap& properties = {});
     QQmlEngine& engine_;
 };
 

@@ -173,6 +173,10 @@ void followSelection(CurveEditorState& state, const ActivePresetSelection& selec
         }
         return;
     }
+    forgetIfDeleted(state, presets);
+}
+
+void forgetIfDeleted(CurveEditorState& state, const std::vector<CustomCurvePreset>& presets) {
     if (state.editingPresetId && !find(presets, *state.editingPresetId)) {
         state = newDraft();
     }

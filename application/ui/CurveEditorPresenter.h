@@ -69,6 +69,10 @@ struct HandleLabel {
 
 namespace CurveEditor {
 
+// The grid: vertical lines at these temperatures, horizontal lines at these percentages.
+inline constexpr double gridTemperatures[] = {30, 45, 60, 75, 90};
+inline constexpr double gridPercentages[] = {25, 50, 75};
+
 std::vector<CurveControlPoint> defaultPoints();
 CurveEditorState newDraft();
 CurveEditorState loaded(const CustomCurvePreset& preset);
@@ -92,6 +96,8 @@ void dragTo(CurveEditorState& state, const Uuid& pointId, PlotPoint pointer,
 void endDrag(CurveEditorState& state);
 // What saving stores and selects; the state moves to editing it.
 CustomCurvePreset save(CurveEditorState& state);
+// The preset being edited was deleted: a new curve, so that saving cannot bring it back.
+void forgetIfDeleted(CurveEditorState& state, const std::vector<CustomCurvePreset>& presets);
 // Follows a change of the engine's active selection.
 void followSelection(CurveEditorState& state, const ActivePresetSelection& selection,
                      const std::vector<CustomCurvePreset>& presets);

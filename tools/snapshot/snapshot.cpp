@@ -1,7 +1,7 @@
 // Renders one of the panels' views from a scenario of engine state to a PNG, offscreen with Qt
 // Quick's software renderer: `snapshot --list`, or
 // `snapshot VIEW [--scenario FILE] [--scheme light|dark] [--width W] [--height H] [--scale S]
-//  --output FILE`.
+//  [--property NAME=VALUE]... --output FILE`.
 #include "application/engine/ScenarioEngine.h"
 #include "application/qml/PanelItems.h"
 #include "application/qml/PanelModule.h"
@@ -12,6 +12,8 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <cstdio>
@@ -59,7 +61,11 @@ int main(int argc, char** argv) {
                                    QStringLiteral("ratio"), QStringLiteral("1"));
     const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("The PNG to write."),
                                     QStringLiteral("file"));
-    parser.addOptions({list, scenario, scheme, width, height, scale, output});
+    const QCommandLineOption property(
+        QStringLiteral("property"),
+        QStringLiteral("An initial value of the view's root (JSON, or else text)."),
+        QStringLiteral("name=value"));
+    parser.addOptions({list, scenario, scheme, width, height, scale, output, property});
     parser.process(app);
 
     if (parser.isSet(list)) {
@@ -82,6 +88,18 @@ int main(int argc, char** argv) {
     const QString schemeName = parser.value(scheme);
     if (schemeName != QLatin1String("light") && schemeName != QLatin1String("dark")) {
         return fail(QStringLiteral("--scheme is light or dark, not \"%1\"").arg(schemeName));
+    }
+
+    QVariantMap properties;
+    for (const QString& assignment : parser.values(property)) {
+        const auto equals = assignment.indexOf(QLatin1Char('='));
+        if (equals <= 0) {
+            return fail(QStringLiteral("--property takes NAME=VALUE, not \"%1\"").arg(assignment));
+        }
+        const QString value = assignment.mid(equals + 1);
+        const QJsonDocument json = QJsonDocument::fromJson("[" + value.toUtf8() + "]");
+        properties.insert(assignment.left(equals),
+                          json.isArray() ? json.array().at(0).toVariant() : QVariant(value));
     }
 
     ScenarioEngine machine;
@@ -121,7 +139,8 @@ int main(int argc, char** argv) {
         }
     }
     QString error;
-    const QImage image = renderer.render(source, size, services.theme.windowColor(), error);
+    const QImage image =
+        renderer.render(source, size, services.theme.windowColor(), error, properties);
     if (image.isNull()) {
         return fail(QStringLiteral("the view \"%1\" could not be drawn: %2").arg(viewName, error));
     }

@@ -1,0 +1,266 @@
+import QtQuick
+import QtQuick.Controls
+import Ventoral 1.0
+
+// Draws a custom fan curve: temperature across, fan speed up, saved as a preset that becomes
+// the active selection.
+Rectangle {
+    id: root
+    // [point index, temperature, percentage]: a drag in progress to show, for pictures of one.
+    property var pendingDrag: null
+    readonly property alias editor: editorModel
+    width: parent ? parent.width : 680
+    implicitHeight: column.implicitHeight + 32
+    radius: 12
+    color: Theme.fade(Theme.palette.primary, 0.08)
+
+    CurveEditorModel {
+        id: editorModel
+        engine: Engine
+        plotWidth: plot.width
+        plotHeight: plot.height
+    }
+    Component.onCompleted: {
+        if (pendingDrag) {
+            editorModel.dragToValues(pendingDrag[0], pendingDrag[1], pendingDrag[2]);
+        }
+    }
+
+    Column {
+        id: column
+        x: 16
+        y: 16
+        width: parent.width - 32
+        spacing: 12
+
+        Item {
+            width: parent.width
+            height: Math.max(heading.implicitHeight, 30)
+            Row {
+                id: heading
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 26
+                    height: 26
+                    radius: 7
+                    color: Theme.fade(Theme.palette.indigo, 0.16)
+                    SymbolIcon {
+                        anchors.centerIn: parent
+                        name: "chart.xyaxis.line"
+                        pointSize: 13
+                        color: Theme.palette.indigo
+                    }
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: column.width - 36 - headerControls.width - 10
+                    spacing: 2
+                    PanelLabel {
+                        width: parent.width
+                        objectName: "editorTitle"
+                        text: editorModel.title
+                        size: 13.5
+                        font.weight: Font.DemiBold
+                    }
+                    PanelLabel {
+                        width: parent.width
+                        text: editorModel.texts.subtitle
+                        size: 11.5
+                        color: Theme.palette.secondary
+                    }
+                }
+            }
+            Row {
+                id: headerControls
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
+                PanelButton {
+                    objectName: "newCurve"
+                    visible: editorModel.isEditing
+                    anchors.verticalCenter: parent.verticalCenter
+                    title: editorModel.texts.newCurve
+                    symbol: "plus"
+                    onClicked: editorModel.newCurve()
+                }
+                PanelLabel {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: editorModel.texts.sensor
+                    size: 12
+                }
+                ComboBox {
+                    objectName: "sensorPicker"
+                    palette.button: Theme.controlBackground
+                    palette.buttonText: Theme.palette.primary
+                    palette.window: Theme.controlBackground
+                    palette.text: Theme.palette.primary
+                    palette.windowText: Theme.palette.primary
+                    palette.base: Theme.controlBackground
+                    palette.light: Theme.controlBackground
+                    palette.dark: Theme.palette.secondary
+                    palette.mid: Theme.separator
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 185
+                    model: editorModel.bindingTitles
+                    currentIndex: editorModel.sensorBinding
+                    onActivated: (index) => editorModel.sensorBinding = index
+                    Accessible.name: editorModel.texts.sensor
+                }
+            }
+        }
+
+        Row {
+            width: parent.width
+            spacing: 10
+            PanelTextField {
+                id: name
+                objectName: "presetName"
+                width: parent.width - parent.spacing * (deleteButton.visible ? 2 : 1)
+                       - (deleteButton.visible ? deleteButton.width : 0) - saveButton.width
+                placeholderText: editorModel.texts.namePlaceholder
+                text: editorModel.presetName
+                onTextEdited: editorModel.presetName = text
+                Accessible.name: editorModel.texts.namePlaceholder
+            }
+            PanelButton {
+                id: deleteButton
+                objectName: "deleteCurve"
+                visible: editorModel.isEditing
+                anchors.verticalCenter: parent.verticalCenter
+                title: editorModel.texts.deleteTitle
+                symbol: "trash"
+                destructive: true
+                onClicked: editorModel.deletePreset()
+            }
+            PanelButton {
+                id: saveButton
+                objectName: "saveCurve"
+                anchors.verticalCenter: parent.verticalCenter
+                prominent: true
+                title: editorModel.saveTitle
+                symbol: "checkmark.circle.fill"
+                size: 12.5
+                weight: Font.DemiBold
+                onClicked: editorModel.save()
+            }
+        }
+
+        Column {
+            width: parent.width
+            spacing: 8
+            CurvePlot {
+                id: plot
+                objectName: "plot"
+                width: parent.width
+                height: 184
+                dark: Theme.dark
+                curve: editorModel.curve
+                readingX: editorModel.readingX
+                readingY: editorModel.readingY
+
+                Repeater {
+                    model: editorModel.points.length
+                    delegate: Item {
+                        id: handle
+                        required property int index
+                        readonly property var point: editorModel.points[index]
+                        readonly property real diameter: point.active ? 17 : 14
+                        objectName: "handle-" + index
+                        x: point.x - width / 2
+                        y: point.y - height / 2
+                        width: 26
+                        height: 26
+                        z: point.active ? 2 : 1
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Slider
+                        Accessible.name: point.label
+                        Keys.onPressed: (event) => {
+                            const step = { [Qt.Key_Left]: [-1, 0], [Qt.Key_Right]: [1, 0],
+                                           [Qt.Key_Up]: [0, 1], [Qt.Key_Down]: [0, -1] }[event.key];
+                            if (step) {
+                                editorModel.dragToValues(index, point.temperature + step[0],
+                                                   point.percentage + step[1]);
+                                editorModel.endDrag();
+                                event.accepted = true;
+                            }
+                        }
+                        SoftShadow {
+                            anchors.centerIn: parent
+                            anchors.verticalCenterOffset: 1.5
+                            width: handle.diameter + 6
+                            height: handle.diameter + 6
+                            radius: 3
+                            color: Qt.rgba(0, 0, 0, 0.2)
+                        }
+                        Rectangle {
+                            anchors.centerIn: parent
+                            width: handle.diameter
+                            height: handle.diameter
+                            radius: width / 2
+                            color: handle.point.active ? Theme.palette.accent : Theme.palette.blue
+                            border.width: 2
+                            border.color: "white"
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            preventStealing: true
+                            cursorShape: Qt.PointingHandCursor
+                            function follow(mouse) {
+                                const p = mapToItem(plot, mouse.x, mouse.y);
+                                editorModel.drag(handle.index, p.x, p.y);
+                            }
+                            onPressed: (mouse) => { handle.forceActiveFocus(); follow(mouse); }
+                            onPositionChanged: (mouse) => follow(mouse)
+                            onReleased: editorModel.endDrag()
+                            onCanceled: editorModel.endDrag()
+                        }
+                        Rectangle {
+                            visible: handle.point.active
+                            x: parent.width / 2 + handle.point.labelDx - width / 2
+                            y: parent.height / 2 + handle.point.labelDy - height / 2
+                            width: label.implicitWidth + 14
+                            height: label.implicitHeight + 6
+                            radius: height / 2
+                            color: Qt.rgba(0, 0, 0, 0.84)
+                            PanelLabel {
+                                id: label
+                                anchors.centerIn: parent
+                                text: handle.point.label
+                                size: 10.5
+                                font.weight: Font.DemiBold
+                                color: "white"
+                            }
+                        }
+                    }
+                }
+            }
+            Item {
+                width: parent.width
+                height: current.implicitHeight
+                PanelLabel {
+                    text: editorModel.minLegend
+                    size: 10.5
+                    font.weight: Font.Medium
+                    color: Theme.palette.secondary
+                }
+                PanelLabel {
+                    id: current
+                    objectName: "currentLegend"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: editorModel.currentLegend
+                    size: 11.5
+                    color: Theme.palette.secondary
+                }
+                PanelLabel {
+                    anchors.right: parent.right
+                    text: editorModel.maxLegend
+                    size: 10.5
+                    font.weight: Font.Medium
+                    color: Theme.palette.secondary
+                }
+            }
+        }
+    }
+}

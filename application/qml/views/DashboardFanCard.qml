@@ -1,0 +1,154 @@
+import QtQuick
+import QtQuick.Controls
+import Ventoral 1.0
+
+// One fan: its spinner and figures, its manual speed slider, and its calibration where its
+// limits are only assumed.
+Rectangle {
+    id: root
+    property var card
+    implicitHeight: column.implicitHeight + 32
+    radius: 12
+    color: Theme.fade(Theme.palette.primary, 0.08)
+    border.width: 1
+    border.color: Theme.fade(Theme.palette.primary, 0.1)
+    Accessible.role: Accessible.Grouping
+    Accessible.name: card.name
+
+    Column {
+        id: column
+        x: 16
+        y: 16
+        width: parent.width - 32
+        spacing: 14
+        Row {
+            width: parent.width
+            spacing: 14
+            FanSpinnerView {
+                anchors.verticalCenter: parent.verticalCenter
+                size: 56
+                rpm: root.card.rpm
+                minRPM: root.card.minRPM
+                maxRPM: root.card.maxRPM
+                tintColor: root.card.tint
+            }
+            Column {
+                width: parent.width - 56 - parent.spacing
+                spacing: 3
+                Row {
+                    spacing: 7
+                    PanelLabel {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.card.name
+                        size: 13.5
+                        font.weight: Font.DemiBold
+                    }
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: badge.implicitWidth + 10
+                        height: badge.implicitHeight + 3
+                        radius: height / 2
+                        color: Theme.fade(root.card.tint, 0.14)
+                        PanelLabel {
+                            id: badge
+                            anchors.centerIn: parent
+                            text: root.card.badge
+                            size: 10.5
+                            font.weight: Font.Medium
+                            color: root.card.tint
+                        }
+                    }
+                }
+                Row {
+                    spacing: 5
+                    PanelLabel {
+                        id: speed
+                        objectName: "speed"
+                        text: root.card.speedText
+                        size: 23
+                        font.weight: Font.Bold
+                    }
+                    PanelLabel {
+                        anchors.baseline: speed.baseline
+                        text: Dashboard.texts.rpm
+                        size: 12
+                        color: Theme.palette.secondary
+                    }
+                }
+                PanelLabel {
+                    text: root.card.targetText
+                    size: 11.5
+                    color: Theme.palette.secondary
+                }
+                Row {
+                    spacing: 10
+                    PanelLabel { text: root.card.minText; size: 10; color: Theme.palette.secondary }
+                    PanelLabel { text: root.card.maxText; size: 10; color: Theme.palette.secondary }
+                }
+            }
+        }
+        Row {
+            width: parent.width
+            spacing: 8
+            PanelCapsuleSlider {
+                objectName: "slider"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - reset.width - parent.spacing
+                from: root.card.lower
+                to: root.card.upper
+                value: root.card.value
+                leadingSymbol: "fanblades.fill"
+                tint: Theme.palette.teal
+                animateExternalChanges: root.card.animatesExternalChanges
+                accessibleName: root.card.name
+                onMoved: (v) => Engine.setManualRPM(root.card.fanId, v)
+            }
+            PanelButton {
+                id: reset
+                objectName: "restoreAuto"
+                anchors.verticalCenter: parent.verticalCenter
+                borderless: true
+                symbol: "arrow.counterclockwise"
+                size: 13
+                tooltip: Dashboard.texts.restoreAutoTooltip
+                onClicked: Dashboard.restoreAuto()
+            }
+        }
+        Row {
+            objectName: "calibration"
+            visible: root.card.showsCalibration || root.card.calibrationMessage !== ""
+            width: parent.width
+            spacing: 8
+            PanelLabel {
+                visible: root.card.showsCalibration && !root.card.calibrating
+                anchors.verticalCenter: parent.verticalCenter
+                text: Dashboard.texts.notCalibrated
+                size: 11
+                font.weight: Font.Medium
+                color: Theme.palette.orange
+            }
+            PanelButton {
+                objectName: "calibrate"
+                visible: root.card.showsCalibration && !root.card.calibrating
+                anchors.verticalCenter: parent.verticalCenter
+                title: Dashboard.texts.calibrate
+                size: 11
+                tooltip: Dashboard.texts.calibrateTooltip
+                onClicked: Dashboard.calibrate(root.card.fanId)
+            }
+            ProgressBar {
+                visible: root.card.calibrating
+                anchors.verticalCenter: parent.verticalCenter
+                width: 120
+                value: root.card.calibrationFraction
+            }
+            PanelLabel {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, parent.width - x)
+                text: root.card.calibrationMessage
+                size: 11
+                color: Theme.palette.secondary
+            }
+        }
+    }
+}

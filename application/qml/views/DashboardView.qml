@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import Ventoral 1.0
+
+// The dashboard window's content: the sidebar of sections and the selected section's page.
+Item {
+    id: root
+    property bool windowActive: Window.active === true
+    // A new dashboard starts with these: no filter and all categories, unless told otherwise.
+    property string initialSensorSearchText: ""
+    property string initialSensorCategory: ""
+    Component.onCompleted: Dashboard.resetViewState(initialSensorSearchText, initialSensorCategory)
+    implicitWidth: 960
+    implicitHeight: 740
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.windowColor
+    }
+    DashboardSidebar {
+        id: sidebar
+        width: 236
+        height: parent.height
+        windowActive: root.windowActive
+    }
+    Rectangle {
+        x: sidebar.width
+        width: 1
+        height: parent.height
+        color: Theme.separator
+    }
+    Loader {
+        id: page
+        objectName: "page"
+        x: sidebar.width + 1
+        width: parent.width - x
+        height: parent.height
+        sourceComponent: {
+            switch (Engine.selectedDashboardSection) {
+            case "cooling": return cooling;
+            case "sensors": return sensors;
+            case "batteryPower": return batteryPower;
+            default: return menuBar;
+            }
+        }
+    }
+    Component { id: cooling; CoolingPage {} }
+    Component { id: sensors; SensorsPage {} }
+    Component {
+        id: batteryPower
+        DashboardPage {
+            DashboardPageHeader { title: Dashboard.sectionTitle("batteryPower") }
+        }
+    }
+    Component {
+        id: menuBar
+        DashboardPage {
+            bottomPadding: 14
+            DashboardPageHeader { title: Dashboard.sectionTitle("menuBar") }
+        }
+    }
+}

@@ -1,0 +1,227 @@
+#include "application/ui/CurveEditorModel.h"
+
+#include "application/ui/EngineRecords.h"
+
+namespace ventoral {
+namespace {
+
+using EngineRecords::text;
+
+QString qtext(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+QString edgeLegend(double temperature) {
+    return QString::number(static_cast<int>(temperature)) + QStringLiteral("\u00B0C");
+}
+
+} // namespace
+
+CurveEditorModel::CurveEditorModel(QObject* parent)
+    : QObject(parent), state_(CurveEditor::newDraft()) {}
+
+void CurveEditorModel::setEngine(EngineAdapter* adapter) {
+    if (adapter == adapter_) {
+        return;
+    }
+    if (adapter_) {
+        disconnect(adapter_, nullptr, this, nullptr);
+    }
+    adapter_ = adapter;
+    if (adapter_) {
+        FanViewModel& engine = adapter_->engine();
+        state_ =
+            CurveEditor::initial(std::nullopt, engine.activeSelection(), engine.customPresets());
+        connect(adapter_, &EngineAdapter::activeSelectionChanged, this,
+                &CurveEditorModel::followSelection);
+        connect(adapter_, &EngineAdapter::customPresetsChanged, this,
+                &CurveEditorModel::forgetIfDeleted);
+        for (auto reading :
+             {&EngineAdapter::cpuTemperatureChanged, &EngineAdapter::gpuTemperatureChanged,
+              &EngineAdapter::aneTemperatureChanged}) {
+            connect(adapter_, reading, this, &CurveEditorModel::changed);
+        }
+    }
+    emit changed();
+}
+
+void CurveEditorModel::setPlotWidth(double width) {
+    if (width != mapping_.width()) {
+        mapping_ = CurvePlotMapping(width, mapping_.height());
+        emit changed();
+    }
+}
+
+void CurveEditorModel::setPlotHeight(double height) {
+    if (height != mapping_.height()) {
+        mapping_ = CurvePlotMapping(mapping_.width(), height);
+        emit changed();
+    }
+}
+
+QVariantMap CurveEditorModel::texts() const {
+    namespace T = CurveEditorText;
+    return {{"subtitle", text(T::subtitle)},
+            {"newCurve", text(T::newCurve)},
+            {"sensor", text(T::sensor)},
+            {"namePlaceholder", text(T::namePlaceholder)},
+            {"deleteTitle", text(T::deleteTitle)}};
+}
+
+QString CurveEditorModel::title() const {
+    return qtext(CurveEditor::title(state_));
+}
+
+QString CurveEditorModel::saveTitle() const {
+    return qtext(CurveEditor::saveTitle(state_));
+}
+
+QString CurveEditorModel::presetName() const {
+    return qtext(state_.presetName);
+}
+
+void CurveEditorModel::setPresetName(const QString& name) {
+    if (name.toStdString() != state_.presetName) {
+        state_.presetName = name.toStdString();
+        emit changed();
+    }
+}
+
+void CurveEditorModel::setSensorBinding(int index) {
+    if (index < 0 || index >= static_cast<int>(allTargetSensorBindings.size())) {
+        qWarning("no sensor binding at %d", index);
+        return;
+    }
+    const auto binding = allTargetSensorBindings[static_cast<std::size_t>(index)];
+    if (binding != state_.sensorBinding) {
+        state_.sensorBinding = binding;
+        emit changed();
+    }
+}
+
+QStringList CurveEditorModel::bindingTitles() const {
+    QStringList titles;
+    for (TargetSensorBinding binding : allTargetSensorBindings) {
+        titles << qtext(CurveEditor::bindingTitle(binding));
+    }
+    return titles;
+}
+
+QVariantList CurveEditorModel::points() const {
+    QVariantList list;
+    for (const CurveControlPoint& point : state_.points) {
+        const bool active =
+            state_.draggingPointId == point.id || state_.selectedPointId == point.id;
+        const HandleLabel label = CurveEditor::handleLabel(point, mapping_);
+        list.push_back(QVariantMap{{"temperature", point.temperature},
+                                   {"percentage", point.rpmPercentage},
+                                   {"x", mapping_.x(point.temperature)},
+                                   {"y", mapping_.y(point.rpmPercentage)},
+                                   {"active", active},
+                                   {"label", qtext(label.text)},
+                                   {"labelDx", label.dx},
+                                   {"labelDy", label.dy}});
+    }
+    return list;
+}
+
+QVariantList CurveEditorModel::curve() const {
+    QVariantList list;
+    for (const PlotPoint& p : CurveEditor::curvePolyline(state_.points, mapping_)) {
+        list.push_back(QPointF(p.x, p.y));
+    }
+    return list;
+}
+
+double CurveEditorModel::currentTemperature() const {
+    if (!adapter_) {
+        return 0;
+    }
+    const FanViewModel& e = adapter_->engine();
+    return CurveEditor::currentSensorTemp(state_.sensorBinding, e.cpuTemperature(),
+                                          e.gpuTemperature(), e.aneTemperature());
+}
+
+double CurveEditorModel::readingX() const {
+    return mapping_.x(currentTemperature());
+}
+
+double CurveEditorModel::readingY() const {
+    return CurveEditor::readingDot(state_.points, currentTemperature(), mapping_).y;
+}
+
+QString CurveEditorModel::minLegend() const {
+    return edgeLegend(CurvePlotMapping::minTemp);
+}
+
+QString CurveEditorModel::currentLegend() const {
+    return qtext(CurveEditor::currentLegend(state_.sensorBinding, currentTemperature()));
+}
+
+QString CurveEditorModel::maxLegend() const {
+    return edgeLegend(CurvePlotMapping::maxTemp);
+}
+
+void CurveEditorModel::drag(int index, double x, double y) {
+    if (index < 0 || index >= static_cast<int>(state_.points.size())) {
+        return;
+    }
+    CurveEditor::dragTo(state_, state_.points[static_cast<std::size_t>(index)].id, {x, y},
+                        mapping_);
+    emit changed();
+}
+
+void CurveEditorModel::dragToValues(int index, double temperature, double percentage) {
+    drag(index, mapping_.x(temperature), mapping_.y(percentage));
+}
+
+void CurveEditorModel::endDrag() {
+    CurveEditor::endDrag(state_);
+    emit changed();
+}
+
+void CurveEditorModel::save() {
+    if (!adapter_) {
+        return;
+    }
+    const CustomCurvePreset preset = CurveEditor::save(state_);
+    emit changed();
+    FanViewModel& engine = adapter_->engine();
+    engine.saveCustomPreset(preset);
+    engine.selectPreset(ActivePresetSelection::custom(preset.id));
+}
+
+void CurveEditorModel::newCurve() {
+    setState(CurveEditor::newDraft());
+}
+
+void CurveEditorModel::deletePreset() {
+    if (!adapter_ || !state_.editingPresetId) {
+        return;
+    }
+    const Uuid id = *state_.editingPresetId;
+    adapter_->engine().deleteCustomPreset(id);
+    setState(CurveEditor::newDraft());
+}
+
+void CurveEditorModel::followSelection() {
+    const FanViewModel& engine = adapter_->engine();
+    CurveEditorState next = state_;
+    CurveEditor::followSelection(next, engine.activeSelection(), engine.customPresets());
+    setState(std::move(next));
+}
+
+void CurveEditorModel::forgetIfDeleted() {
+    CurveEditorState next = state_;
+    CurveEditor::forgetIfDeleted(next, adapter_->engine().customPresets());
+    setState(std::move(next));
+}
+
+void CurveEditorModel::setState(CurveEditorState state) {
+    if (!(state == state_)) {
+        state_ = std::move(state);
+        emit changed();
+    }
+}
+
+} // namespace ventoral

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "application/ui/CurveEditorPresenter.h"
+#include "application/ui/EngineAdapter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace ventoral {
+
+// One curve editor's working copy, for its view: it touches the engine only to save, select and
+// delete, and follows the engine's active selection.
+class CurveEditorModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(ventoral::EngineAdapter* engine READ engine WRITE setEngine NOTIFY changed)
+    Q_PROPERTY(double plotWidth READ plotWidth WRITE setPlotWidth NOTIFY changed)
+    Q_PROPERTY(double plotHeight READ plotHeight WRITE setPlotHeight NOTIFY changed)
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    Q_PROPERTY(bool isEditing READ isEditing NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY changed)
+    Q_PROPERTY(QString presetName READ presetName WRITE setPresetName NOTIFY changed)
+    Q_PROPERTY(int sensorBinding READ sensorBinding WRITE setSensorBinding NOTIFY changed)
+    Q_PROPERTY(QStringList bindingTitles READ bindingTitles CONSTANT)
+    // Each: temperature, percentage, x, y, active, label, labelDx, labelDy.
+    Q_PROPERTY(QVariantList points READ points NOTIFY changed)
+    // The curve and the reading, in the plot's coordinates.
+    Q_PROPERTY(QVariantList curve READ curve NOTIFY changed)
+    Q_PROPERTY(double readingX READ readingX NOTIFY changed)
+    Q_PROPERTY(double readingY READ readingY NOTIFY changed)
+    Q_PROPERTY(QString minLegend READ minLegend CONSTANT)
+    Q_PROPERTY(QString currentLegend READ currentLegend NOTIFY changed)
+    Q_PROPERTY(QString maxLegend READ maxLegend CONSTANT)
+
+public:
+    explicit CurveEditorModel(QObject* parent = nullptr);
+
+    EngineAdapter* engine() const { return adapter_; }
+    void setEngine(EngineAdapter* adapter);
+    double plotWidth() const { return mapping_.width(); }
+    void setPlotWidth(double width);
+    double plotHeight() const { return mapping_.height(); }
+    void setPlotHeight(double height);
+    QVariantMap texts() const;
+    bool isEditing() const { return CurveEditor::isEditing(state_); }
+    QString title() const;
+    QString saveTitle() const;
+    QString presetName() const;
+    void setPresetName(const QString& name);
+    int sensorBinding() const { return static_cast<int>(state_.sensorBinding); }
+    void setSensorBinding(int index);
+    QStringList bindingTitles() const;
+    QVariantList points() const;
+    QVariantList curve() const;
+    double readingX() const;
+    double readingY() const;
+    QString minLegend() const;
+    QString currentLegend() const;
+    QString maxLegend() const;
+
+    const CurveEditorState& state() const { return state_; }
+
+    // A drag step of the point at `index` to a pointer in the plot's coordinates.
+    Q_INVOKABLE void drag(int index, double x, double y);
+    // A drag step to a temperature and percentage, as the keyboard moves a point.
+    Q_INVOKABLE void dragToValues(int index, double temperature, double percentage);
+    Q_INVOKABLE void endDrag();
+    Q_INVOKABLE void save();
+    Q_INVOKABLE void newCurve();
+    Q_INVOKABLE void deletePreset();
+
+signals:
+    void changed();
+
+private:
+    double currentTemperature() const;
+    void followSelection();
+    void forgetIfDeleted();
+    void setState(CurveEditorState state);
+
+    QPointer<EngineAdapter> adapter_;
+    CurveEditorState state_;
+    CurvePlotMapping mapping_{1, 1};
+};
+
+} // namespace ventoral

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "application/engine/FanViewModel.h"
+#include "application/ui/PanelTheme.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+
+namespace ventoral {
+
+// What the dashboard shows, computed from the engine and the theme; `changed` follows any change
+// of their state. It also keeps the few values the dashboard's views own (the sensor filter and
+// the preview's background), which a new dashboard starts without.
+class DashboardModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    Q_PROPERTY(QString identitySubtitle READ identitySubtitle NOTIFY changed)
+    Q_PROPERTY(QVariantList sidebarRows READ sidebarRows NOTIFY changed)
+    Q_PROPERTY(QVariantMap hardwareFooter READ hardwareFooter NOTIFY changed)
+    Q_PROPERTY(QString coolingSubtitle READ coolingSubtitle NOTIFY changed)
+    Q_PROPERTY(QVariant linkedButton READ linkedButton NOTIFY changed)
+    Q_PROPERTY(bool showsAuthorizationBanner READ showsAuthorizationBanner NOTIFY changed)
+    Q_PROPERTY(QVariant errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(QVariantList presetPills READ presetPills NOTIFY changed)
+    Q_PROPERTY(QVariantList fanCards READ fanCards NOTIFY changed)
+    Q_PROPERTY(QVariantList gauges READ gauges NOTIFY changed)
+    Q_PROPERTY(
+        QString sensorSearchText READ sensorSearchText WRITE setSensorSearchText NOTIFY changed)
+    // A category's raw name, or empty for all.
+    Q_PROPERTY(QString selectedSensorCategory READ selectedSensorCategory WRITE
+                   setSelectedSensorCategory NOTIFY changed)
+    Q_PROPERTY(QVariantMap sensorsPage READ sensorsPage NOTIFY changed)
+    // Null follows the colour scheme.
+    Q_PROPERTY(QVariant previewOverrideIsDark READ previewOverrideIsDark WRITE
+                   setPreviewOverrideIsDark NOTIFY changed)
+
+public:
+    DashboardModel(FanViewModel& engine, PanelTheme& theme, QObject* parent = nullptr);
+
+    QVariantMap texts() const;
+    QString identitySubtitle() const;
+    QVariantList sidebarRows() const;
+    QVariantMap hardwareFooter() const;
+    QString coolingSubtitle() const;
+    QVariant linkedButton() const;
+    bool showsAuthorizationBanner() const;
+    QVariant errorText() const;
+    QVariantList presetPills() const;
+    QVariantList fanCards() const;
+    QVariantList gauges() const;
+    QString sensorSearchText() const { return sensorSearchText_; }
+    void setSensorSearchText(const QString& text);
+    QString selectedSensorCategory() const;
+    void setSelectedSensorCategory(const QString& category);
+    QVariantMap sensorsPage() const;
+    QVariant previewOverrideIsDark() const { return previewOverrideIsDark_; }
+    void setPreviewOverrideIsDark(const QVariant& dark);
+
+    // A new dashboard's view-local values: the given filter and category (none: all), and no
+    // preview override.
+    Q_INVOKABLE void resetViewState(const QString& searchText = {}, const QString& category = {});
+
+    // The selected sidebar row's fill; the inactive window's is a quiet grey.
+    Q_INVOKABLE QColor selectionFill(bool windowActive) const;
+    Q_INVOKABLE QString sectionTitle(const QString& section) const;
+    Q_INVOKABLE void selectSection(const QString& section);
+    // Runs the preset pill at `index` of `presetPills`.
+    Q_INVOKABLE void selectPill(int index);
+    Q_INVOKABLE void deletePill(int index);
+    Q_INVOKABLE void restoreAuto();
+    Q_INVOKABLE void calibrate(qint64 fanIndex);
+
+signals:
+    void changed();
+
+private:
+    ColorScheme scheme() const { return theme_.scheme(); }
+    FanViewModel& engine_;
+    PanelTheme& theme_;
+    QString sensorSearchText_;
+    std::optional<SensorCategory> selectedSensorCategory_;
+    QVariant previewOverrideIsDark_;
+};
+
+} // namespace ventoral
