@@ -1,16 +1,29 @@
 // VentoralController: the tray application, or one of its two command-line modes.
 #include "application/engine/FanViewModel.h"
 #include "application/engine/TerminationSignals.h"
+#include "application/qml/PanelItems.h"
+#include "application/qml/PanelModule.h"
+#include "application/shell/DesktopColorScheme.h"
 #include "application/shell/VerificationReport.h"
+#include "application/tray/DashboardWindow.h"
+#include "application/ui/PopoverPresenter.h"
 #include "core/common/MainThread.h"
+#include "platform/process/DesktopApplications.h"
+#include "platform/system/DesktopPowerSettings.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QPalette>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +50,58 @@ bool hasDisplay() {
     return (x && *x) || (wayland && *wayland) || (platform && *platform);
 }
 
+// What the user sees: the panels over the engine, with the desktop's colours.
+class Desktop {
+public:
+    explicit Desktop(ventoral::FanViewModel& engine)
+        : services_(engine, popoverActions(), std::string(ventoral::PopoverText::applicationId),
+                    std::string(VENTORAL_VERSION)),
+          colors_(QDBusConnection::sessionBus(),
+                  [] {
+                      const QPalette palette = QGuiApplication::palette();
+                      return palette.color(QPalette::Window).lightness() <
+                             palette.color(QPalette::WindowText).lightness();
+                  }),
+          applications_(ventoral::DesktopApplications::settingsFromEnvironment("/proc", getuid())),
+          dashboard_(qml_, engine, [] { QCoreApplication::quit(); }) {
+        using namespace ventoral;
+        services_.theme.setDark(colors_.isDark());
+        QObject::connect(&colors_, &DesktopColorScheme::changed, &services_.theme,
+                         &PanelTheme::setDark);
+        registerPanelModule(services_);
+        AppIcon::setLookup(
+            [this](const std::string& bundle) { return applications_.iconFor(bundle); });
+    }
+
+    ventoral::DashboardWindow& dashboard() { return dashboard_; }
+
+private:
+    static ventoral::PopoverModel::Actions popoverActions() {
+        ventoral::PopoverModel::Actions actions;
+        const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+        const char* path = std::getenv("PATH");
+        actions.batterySettingsCommand = ventoral::desktopPowerSettingsCommand(
+            desktop ? desktop : "", [path](const std::string& program) {
+                return ventoral::isProgramOnPath(program, path ? path : "");
+            });
+        actions.startDetached = [](const std::vector<std::string>& command) {
+            QStringList arguments;
+            for (std::size_t i = 1; i < command.size(); ++i) {
+                arguments << QString::fromStdString(command[i]);
+            }
+            QProcess::startDetached(QString::fromStdString(command.front()), arguments);
+        };
+        actions.quit = [] { QCoreApplication::quit(); };
+        return actions;
+    }
+
+    QQmlEngine qml_;
+    ventoral::PanelServices services_;
+    ventoral::DesktopColorScheme colors_;
+    ventoral::DesktopApplications applications_;
+    ventoral::DashboardWindow dashboard_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -54,8 +119,14 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<QCoreApplication> app;
-    if (hasDisplay()) {
+    const bool graphical = hasDisplay();
+    if (graphical) {
+        // The panels are drawn by Qt Quick's software renderer: no GPU context to hold.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         app = std::make_unique<QGuiApplication>(argc, argv);
+        QGuiApplication::setQuitOnLastWindowClosed(false); // closing the dashboard is no quit
+        QGuiApplication::setDesktopFileName(QString::fromUtf8(PopoverText::applicationId.data(),
+                                                              PopoverText::applicationId.size()));
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv); // headless: the loop alone
     }
@@ -81,7 +152,14 @@ int main(int argc, char** argv) {
     if (const auto& message = engine->lastErrorMessage()) {
         std::fprintf(stderr, "VentoralController: %s\n", message->c_str());
     }
+    std::unique_ptr<Desktop> desktop;
+    if (graphical) {
+        desktop = std::make_unique<Desktop>(*engine);
+        // Until the tray item exists, the dashboard is the program's face.
+        desktop->dashboard().show();
+    }
     const int status = app->exec();
+    desktop.reset();             // the windows go before the fans are handed back
     engine->handleTermination(); // a second call does nothing
     return status;
 }

@@ -89,6 +89,7 @@ DashboardPage {
             model: Dashboard.fanCards.length
             delegate: DashboardFanCard {
                 required property int index
+                objectName: "fanCard-" + index
                 card: Dashboard.fanCards[index]
                 width: (fans.width - fans.spacing * (Dashboard.fanCards.length - 1))
                        / Math.max(1, Dashboard.fanCards.length)
@@ -170,5 +171,8 @@ DashboardPage {
         }
     }
 
-    CurveEditorView { width: parent.width }
+    CurveEditorView {
+        objectName: "curveEditor"
+        width: parent.width
+    }
 }

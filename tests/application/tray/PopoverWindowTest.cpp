@@ -2,6 +2,7 @@
 
 #include "application/engine/ScenarioEngine.h"
 #include "application/qml/PanelModule.h"
+#include "tests/application/tray/PanelHost.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EventLoop.h"
 
@@ -22,19 +23,10 @@ using testing::eventually;
 
 class Popover : public ::testing::Test {
 protected:
-    static void TearDownTestSuite() {
-        delete qml;
-        delete services;
-        delete machine;
-    }
-    static void SetUpTestSuite() {
-        machine = new ScenarioEngine();
-        services = new PanelServices(machine->engine());
-        registerPanelModule(*services);
-        qml = new QQmlEngine();
-    }
     void TearDown() override { popover.reset(); }
     void SetUp() override {
+        machine = testing::PanelHost::get().machine;
+        qml = testing::PanelHost::get().qml;
         popover = std::make_unique<PopoverWindow>(*qml, machine->engine());
         // A 1920 × 1080 screen with a 32-point panel at the top.
         popover->screens = [] {
@@ -43,9 +35,8 @@ protected:
         };
         popover->cursor = [] { return QPoint(10, 10); };
     }
-    static inline ScenarioEngine* machine = nullptr;
-    static inline PanelServices* services = nullptr;
-    static inline QQmlEngine* qml = nullptr;
+    ScenarioEngine* machine = nullptr;
+    QQmlEngine* qml = nullptr;
     std::unique_ptr<PopoverWindow> popover;
 };
 

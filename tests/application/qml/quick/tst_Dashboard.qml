@@ -1,0 +1,140 @@
+import QtQuick
+import QtTest
+import Ventoral 1.0
+import VentoralTest 1.0
+import "qrc:/ventoral/views"
+
+Item {
+    width: 960
+    height: 1500
+
+    Loader {
+        id: loader
+        active: false
+        width: 960
+        height: 1500
+        sourceComponent: DashboardView {}
+    }
+
+    TestCase {
+        name: "Dashboard"
+        when: windowShown
+
+        function init() {
+            Probe.reset();
+            while (Engine.customPresets.length > 0) {
+                Engine.deleteCustomPreset(Engine.customPresets[0].id);
+            }
+            Dashboard.selectSection("cooling");
+            loader.active = false;
+            loader.active = true;
+            waitForRendering(loader.item);
+        }
+        function cleanup() {
+            loader.active = false;
+        }
+        function find(name) {
+            const item = findChild(loader.item, name);
+            verify(item !== null, "no " + name);
+            return item;
+        }
+        function centre(item) {
+            return item.mapToItem(loader.item, item.width / 2, item.height / 2);
+        }
+
+        function test_sidebarRowsSelectTheirSection() {
+            mouseClick(find("section-sensors"));
+            compare(Engine.selectedDashboardSection, "sensors");
+            waitForRendering(loader.item);
+            verify(findChild(loader.item, "filter") !== null, "the sensors page is shown");
+            mouseClick(find("section-cooling"));
+            compare(Engine.selectedDashboardSection, "cooling");
+        }
+
+        function test_presetPillsSelectTheirPreset() {
+            mouseClick(find("pill-2"));
+            compare(Engine.activeSelection.builtin, "Balanced");
+            Probe.addCurve("Night");
+            waitForRendering(loader.item);
+            mouseClick(find("pill-5"));
+            compare(Engine.activeSelection.kind, "custom");
+            compare(Engine.activeSelection.customId, Engine.customPresets[0].id);
+            compare(findChild(loader.item, "pill-6"), null, "no manual pill outside manual speed");
+        }
+
+        function test_aFanSliderSetsItsFanAndShowsTheManualPill() {
+            const slider = findChild(find("fanCard-1"), "slider");
+            verify(slider !== null);
+            mousePress(slider, slider.width - 2, slider.height / 2);
+            mouseRelease(slider, slider.width - 2, slider.height / 2);
+            compare(Engine.activeSelection.kind, "manualFixed");
+            compare(Engine.manualRPM["1"], Engine.fans[1].maxRPM);
+            waitForRendering(loader.item);
+            compare(find("pill-5").Accessible.name, "Manual RPM");
+            mouseClick(find("restoreAuto"));
+            verify(Engine.activeSelection.isAutomatic);
+        }
+
+        function test_theErrorBannerClosesTheError() {
+            Probe.showError("The helper refused the write.");
+            waitForRendering(loader.item);
+            verify(find("errorBanner").visible);
+            mouseClick(find("clearError"));
+            verify(Engine.lastErrorMessage === undefined || Engine.lastErrorMessage === null);
+        }
+
+        function test_draggingAHandleMovesItsPointAndSortsOnRelease() {
+            const plot = find("plot");
+            const handle = find("handle-1"); // 55 °C, 40 %
+            const from = centre(handle);
+            // To 80 °C (past the 75 °C point) and 60 %, in the plot's coordinates.
+            const to = plot.mapToItem(loader.item, plot.width * (80 - 25) / 75, plot.height * 0.4);
+            mousePress(loader.item, from.x, from.y);
+            for (let step = 1; step <= 5; ++step) {
+                mouseMove(loader.item, from.x + (to.x - from.x) * step / 5,
+                          from.y + (to.y - from.y) * step / 5);
+            }
+            const editor = find("curveEditor").editor;
+            fuzzyCompare(editor.points[1].temperature, 80, 0.5);
+            verify(editor.points[2].temperature < editor.points[1].temperature,
+                   "no reordering while dragging");
+            mouseRelease(loader.item, to.x, to.y);
+            const temperatures = editor.points.map(p => Math.round(p.temperature));
+            compare(temperatures, [38, 75, 80, 90]);
+            fuzzyCompare(editor.points[2].percentage, 60, 0.5);
+            verify(editor.points[2].active, "the dragged point stays selected");
+
+            mouseClick(find("saveCurve"));
+            compare(Engine.customPresets.length, 1);
+            compare(Engine.activeSelection.kind, "custom");
+            compare(Engine.activeSelection.customId, Engine.customPresets[0].id);
+            compare(Engine.customPresets[0].name, "Custom Performance");
+            compare(find("editorTitle").text, "Edit Custom Fan Curve");
+            mouseClick(find("saveCurve"));
+            compare(Engine.customPresets.length, 1, "a second save updates the same preset");
+
+            mouseClick(find("deleteCurve"));
+            compare(Engine.customPresets.length, 0);
+            compare(find("editorTitle").text, "Create Custom Fan Curve");
+        }
+
+        function test_theSensorFilter() {
+            Dashboard.selectSection("sensors");
+            waitForRendering(loader.item);
+            const filter = find("filter");
+            mouseClick(filter);
+            keyClick("g");
+            keyClick("p");
+            keyClick("u");
+            compare(Dashboard.sensorSearchText, "gpu");
+            compare(find("heading").text, "Detected Thermal Channels ("
+                    + Dashboard.sensorsPage.rows.length + ")");
+            verify(Dashboard.sensorsPage.rows.every(r => r.categoryTitle === "GPU"
+                                                      || r.name.toLowerCase().includes("gpu")));
+            mouseClick(find("clearFilter"));
+            compare(Dashboard.sensorSearchText, "");
+            mouseClick(find("chip-all"));
+            compare(Dashboard.selectedSensorCategory, "");
+        }
+    }
+}
