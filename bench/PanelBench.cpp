@@ -3,7 +3,10 @@
 #include "application/engine/ScenarioEngine.h"
 #include "application/qml/PanelModule.h"
 #include "application/qml/PanelRenderer.h"
+#include "application/qml/PanelItems.h"
+#include "application/tray/DashboardWindow.h"
 #include "application/tray/PopoverWindow.h"
+#include "application/ui/CurveEditorModel.h"
 #include "application/ui/EngineAdapter.h"
 #include "application/ui/PanelRules.h"
 #include "application/ui/PanelTheme.h"
@@ -11,6 +14,9 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
 #include <QMetaProperty>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -189,6 +195,92 @@ void PopoverMemoryOverTwentyOpenings(benchmark::State& state) {
     }
 }
 BENCHMARK(PopoverMemoryOverTwentyOpenings)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Closes the dashboard and lets its content go, as the deferred step after a close does.
+void closeAndRelease(DashboardWindow& dashboard) {
+    QPointer<QQuickItem> content = dashboard.content();
+    dashboard.close();
+    for (int i = 0; i < 100 && !content.isNull(); ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// From a request to show the dashboard until its first frame: on a window created for it
+// (argument 0) and on the kept window after a close (argument 1).
+void DashboardFirstFrame(benchmark::State& state) {
+    PanelServices& services = panelServices();
+    const bool reuse = state.range(0) != 0;
+    auto dashboard =
+        std::make_unique<DashboardWindow>(panelEngine(), services.adapter.engine(), [] {});
+    if (reuse) {
+        dashboard->show();
+        waitForFrame(*dashboard->window());
+        closeAndRelease(*dashboard);
+    }
+    for (auto _ : state) {
+        if (!reuse) {
+            dashboard =
+                std::make_unique<DashboardWindow>(panelEngine(), services.adapter.engine(), [] {});
+        }
+        dashboard->show(DashboardSection::cooling);
+        waitForFrame(*dashboard->window());
+        state.PauseTiming();
+        closeAndRelease(*dashboard);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(DashboardFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One step of a handle's drag: the working copy moves the point, the view reads the handles
+// and the curve, and the plot is drawn again.
+void CurveEditorDragStep(benchmark::State& state) {
+    PanelServices& services = panelServices();
+    CurveEditorModel editor;
+    editor.setEngine(&services.adapter);
+    editor.setPlotWidth(650);
+    editor.setPlotHeight(184);
+    CurvePlot plot;
+    plot.setSize(QSizeF(650, 184));
+    QImage frame(650, 184, QImage::Format_ARGB32_Premultiplied);
+    double x = 100;
+    for (auto _ : state) {
+        x = x > 600 ? 100 : x + 3;
+        editor.drag(1, x, 90);
+        benchmark::DoNotOptimize(editor.points());
+        plot.setProperty("curve", editor.curve());
+        plot.setProperty("readingX", editor.readingX());
+        plot.setProperty("readingY", editor.readingY());
+        QPainter painter(&frame);
+        plot.paint(&painter);
+    }
+}
+BENCHMARK(CurveEditorDragStep)->Unit(benchmark::kMicrosecond);
+
+// The process's resident size before the first show, while shown, and after 10 shows and
+// closes (the content is released after each close).
+void DashboardMemoryOverTenShows(benchmark::State& state) {
+    PanelServices& services = panelServices();
+    DashboardWindow dashboard(panelEngine(), services.adapter.engine(), [] {});
+    for (auto _ : state) {
+        const double before = residentMegabytes();
+        dashboard.show();
+        waitForFrame(*dashboard.window());
+        const double shown = residentMegabytes();
+        closeAndRelease(dashboard);
+        for (int i = 0; i < 9; ++i) {
+            dashboard.show();
+            waitForFrame(*dashboard.window());
+            closeAndRelease(dashboard);
+        }
+        const double after = residentMegabytes();
+        state.counters["beforeMB"] = before;
+        state.counters["shownMB"] = shown;
+        state.counters["after10MB"] = after;
+        state.counters["growthMB"] = after - before;
+    }
+}
+BENCHMARK(DashboardMemoryOverTenShows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace ventoral

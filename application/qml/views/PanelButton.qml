@@ -20,6 +20,9 @@ MouseArea {
     implicitWidth: row.implicitWidth + (borderless ? 4 : 20)
     implicitHeight: Math.max(row.implicitHeight + 10, 26)
     hoverEnabled: true
+    activeFocusOnTab: true
+    Keys.onSpacePressed: if (enabled) root.clicked(null)
+    Keys.onReturnPressed: if (enabled) root.clicked(null)
     Accessible.role: Accessible.Button
     Accessible.name: title !== "" ? title : tooltip
     Accessible.onPressAction: if (enabled) root.clicked(null)
@@ -34,8 +37,17 @@ MouseArea {
         color: root.prominent ? Theme.fade(Theme.palette.accent, root.pressed ? 0.8 : 1)
                               : Theme.fade(Theme.palette.primary, root.pressed ? 0.12
                                                                 : root.containsMouse ? 0.08 : 0.05)
-        border.width: root.prominent ? 0 : 1
-        border.color: Theme.fade(Theme.palette.primary, 0.12)
+        border.width: root.activeFocus ? 2 : root.prominent ? 0 : 1
+        border.color: root.activeFocus ? Theme.fade(Theme.palette.accent, 0.7)
+                                       : Theme.fade(Theme.palette.primary, 0.12)
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: root.borderless && root.activeFocus
+        radius: 5
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.fade(Theme.palette.accent, 0.7)
     }
     Row {
         id: row
