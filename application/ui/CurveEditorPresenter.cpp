@@ -1,5 +1,7 @@
 #include "application/ui/CurveEditorPresenter.h"
 
+#include "core/common/Format.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,15 +14,6 @@ double clamped(double value, double low, double high) {
 
 long long rounded(double value) {
     return std::isfinite(value) ? std::llround(value) : 0;
-}
-
-std::string trimmed(const std::string& value) {
-    constexpr std::string_view space = " \t\n\r\v\f";
-    const auto first = value.find_first_not_of(space);
-    if (first == std::string::npos) {
-        return {};
-    }
-    return value.substr(first, value.find_last_not_of(space) - first + 1);
 }
 
 const CustomCurvePreset* find(const std::vector<CustomCurvePreset>& presets, const Uuid& id) {
@@ -154,7 +147,7 @@ void endDrag(CurveEditorState& state) {
 
 CustomCurvePreset save(CurveEditorState& state) {
     sortByTemperature(state.points);
-    std::string name = trimmed(state.presetName);
+    std::string name = std::string(trimWhitespace(state.presetName));
     if (name.empty()) {
         name = PresetText::customCurveTitle;
     }

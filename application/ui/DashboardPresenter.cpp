@@ -13,16 +13,6 @@ std::string text(std::string_view view) {
     return std::string(view);
 }
 
-std::string trimmed(const std::string& value) {
-    constexpr std::string_view space = " \t\n\r\v\f";
-    const auto first = value.find_first_not_of(space);
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = value.find_last_not_of(space);
-    return value.substr(first, last - first + 1);
-}
-
 long long whole(double value) {
     return std::isfinite(value) ? std::llround(value) : 0;
 }
@@ -217,7 +207,7 @@ std::vector<ThermalSensor> filteredSensors(const std::vector<ThermalSensor>& sen
                                            std::optional<SensorCategory> category,
                                            const std::string& searchText,
                                            const LocaleLowercase& lowercase) {
-    const std::string needle = lowercase(trimmed(searchText));
+    const std::string needle = lowercase(std::string(trimWhitespace(searchText)));
     std::vector<ThermalSensor> kept;
     for (const ThermalSensor& sensor : sensors) {
         if (category && sensor.category != *category) {

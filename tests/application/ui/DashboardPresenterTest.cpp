@@ -1,5 +1,7 @@
 #include "application/ui/DashboardPresenter.h"
 
+#include "tests/application/ui/PresenterFixtures.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -9,17 +11,10 @@
 namespace ventoral {
 namespace {
 
-BatteryStateSnapshot battery(bool present, int percent, bool charging) {
-    return BatteryStateSnapshot(present, percent, charging, false, charging, false, std::nullopt,
-                                BatteryChargeTimeState::unavailable());
-}
+using testing::grouped;
 
-std::string grouped(long long value) {
-    std::string digits = std::to_string(value);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) {
-        digits.insert(static_cast<std::size_t>(i), ",");
-    }
-    return digits;
+BatteryStateSnapshot battery(bool present, int percent, bool charging) {
+    return testing::battery(present, percent, charging, charging);
 }
 
 std::string lower(const std::string& text) {

@@ -1,24 +1,15 @@
 #include "application/ui/PopoverPresenter.h"
 
+#include "tests/application/ui/PresenterFixtures.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
 namespace ventoral {
 namespace {
 
-BatteryStateSnapshot battery(bool present, int percent, bool charging, bool external,
-                             bool lowPower = false) {
-    return BatteryStateSnapshot(present, percent, charging, false, external, lowPower, std::nullopt,
-                                BatteryChargeTimeState::unavailable());
-}
-
-std::string grouped(long long value) {
-    std::string digits = std::to_string(value);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) {
-        digits.insert(static_cast<std::size_t>(i), ",");
-    }
-    return digits;
-}
+using testing::battery;
+using testing::grouped;
 
 TEST(Popover, BatteryAccentColour) {
     const struct {
