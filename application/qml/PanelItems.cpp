@@ -349,13 +349,14 @@ CurvePlot::CurvePlot(QQuickItem* parent) : QQuickPaintedItem(parent) {
 void CurvePlot::paint(QPainter* painter) {
     const ColorScheme scheme = schemeOf(dark_);
     const bool isDark = scheme == ColorScheme::dark;
-    const CurvePlotMapping mapping(width(), height());
+    const CurvePlotMapping mapping(width() - 2 * margin_, height() - 2 * margin_);
     const double w = mapping.width();
     const double h = mapping.height();
     const auto color = [scheme](ColorRole role, double opacity) {
         return Palette::color(RoleColor{role, opacity}, scheme);
     };
     painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(margin_, margin_);
 
     QPainterPath plate;
     plate.addRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 10, 10);

@@ -119,6 +119,8 @@ class CurvePlot : public QQuickPaintedItem {
     Q_PROPERTY(double readingX MEMBER readingX_ NOTIFY changed)
     Q_PROPERTY(double readingY MEMBER readingY_ NOTIFY changed)
     Q_PROPERTY(bool dark MEMBER dark_ NOTIFY changed)
+    // How far the item reaches beyond the plot on each side.
+    Q_PROPERTY(double margin MEMBER margin_ NOTIFY changed)
 public:
     explicit CurvePlot(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
@@ -130,6 +132,7 @@ private:
     double readingX_ = 0;
     double readingY_ = 0;
     bool dark_ = false;
+    double margin_ = 0;
 };
 
 // A rounded plate filled with a gradient from its top-leading to its bottom-trailing corner (or

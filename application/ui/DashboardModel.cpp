@@ -4,6 +4,7 @@
 #include "application/ui/EngineRecords.h"
 
 #include <QLocale>
+#include <cmath>
 
 namespace ventoral {
 namespace {
@@ -178,10 +179,13 @@ QVariantList DashboardModel::fanCards() const {
 QVariantList DashboardModel::gauges() const {
     const bool gpu = hasMeasuredTemperature(engine_.sensors(), SensorCategory::gpu);
     const bool ane = hasMeasuredTemperature(engine_.sensors(), SensorCategory::ane);
+    const auto& health = engine_.batteryHealth().temperatureCelsius;
+    const bool battery = (health && std::isfinite(*health) && *health > 0) ||
+                         hasMeasuredTemperature(engine_.sensors(), SensorCategory::battery);
     QVariantList list;
-    for (const OverviewGauge& g :
-         Dashboard::overviewGauges(engine_.cpuTemperature(), engine_.gpuTemperature(), gpu,
-                                   engine_.aneTemperature(), ane, engine_.batteryTemperature())) {
+    for (const OverviewGauge& g : Dashboard::overviewGauges(
+             engine_.cpuTemperature(), engine_.gpuTemperature(), gpu, engine_.aneTemperature(), ane,
+             engine_.batteryTemperature(), battery)) {
         list.push_back(QVariantMap{{"title", qtext(g.title)},
                                    {"symbol", qtext(g.symbol)},
                                    {"temperature", g.temperature},

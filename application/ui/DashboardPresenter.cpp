@@ -167,12 +167,12 @@ FanCalibrationBadge calibrationBadge(std::int64_t fanIndex,
 }
 
 std::vector<OverviewGauge> overviewGauges(double cpu, double gpu, bool gpuMeasured, double ane,
-                                          bool aneMeasured, double battery) {
+                                          bool aneMeasured, double battery, bool batteryMeasured) {
     const double absent = std::numeric_limits<double>::quiet_NaN();
     return {{"CPU Average", "cpu", cpu, 25, 105},
             {"GPU Peak", "display", gpuMeasured ? gpu : absent, 25, 105},
             {"Neural Engine", "brain", aneMeasured ? ane : absent, 25, 105},
-            {"Battery Pack", "battery.100percent", battery, 20, 60}};
+            {"Battery Pack", "battery.100percent", batteryMeasured ? battery : absent, 20, 60}};
 }
 
 std::string sensorsSubtitle(std::size_t sensorCount) {

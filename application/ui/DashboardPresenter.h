@@ -174,9 +174,11 @@ FanCard fanCard(const FanInfo& fan, const ActivePresetSelection& selection,
 FanCalibrationBadge calibrationBadge(std::int64_t fanIndex,
                                      const std::vector<FanLimitsInfo>& limits,
                                      const FanCalibrationStatus& calibration);
-// The four gauges; a GPU or neural-engine figure that only follows the CPU's is absent (NaN).
+// The four gauges. A figure that is no reading of its own is absent (NaN): a GPU or
+// neural-engine figure that only follows the CPU's, and the battery's stand-in where neither
+// the battery nor a sensor gave a temperature.
 std::vector<OverviewGauge> overviewGauges(double cpu, double gpu, bool gpuMeasured, double ane,
-                                          bool aneMeasured, double battery);
+                                          bool aneMeasured, double battery, bool batteryMeasured);
 
 std::string sensorsSubtitle(std::size_t sensorCount);
 std::vector<SensorChip> sensorChips(const std::vector<ThermalSensor>& sensors,

@@ -41,6 +41,7 @@ constexpr std::array entries{
     Entry{"checkmark.circle.fill", font(0xe86c, "check_circle")},
     Entry{"chevron.left", font(0xe5cb, "chevron_left")},
     Entry{"chevron.right", font(0xe5cc, "chevron_right")},
+    Entry{"chevron.up.chevron.down", font(0xe5d7, "unfold_more")},
     Entry{"circle.hexagongrid.fill", font(0xe3ea, "grain")},
     Entry{"cpu", font(0xe322, "memory")},
     Entry{"display", font(0xef5b, "monitor")},

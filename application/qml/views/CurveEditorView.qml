@@ -69,6 +69,8 @@ Rectangle {
                         text: editorModel.texts.subtitle
                         size: 11.5
                         color: Theme.palette.secondary
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
                     }
                 }
             }
@@ -90,17 +92,8 @@ Rectangle {
                     text: editorModel.texts.sensor
                     size: 12
                 }
-                ComboBox {
+                PanelPicker {
                     objectName: "sensorPicker"
-                    palette.button: Theme.controlBackground
-                    palette.buttonText: Theme.palette.primary
-                    palette.window: Theme.controlBackground
-                    palette.text: Theme.palette.primary
-                    palette.windowText: Theme.palette.primary
-                    palette.base: Theme.controlBackground
-                    palette.light: Theme.controlBackground
-                    palette.dark: Theme.palette.secondary
-                    palette.mid: Theme.separator
                     anchors.verticalCenter: parent.verticalCenter
                     width: 185
                     model: editorModel.bindingTitles
@@ -150,15 +143,24 @@ Rectangle {
         Column {
             width: parent.width
             spacing: 8
-            CurvePlot {
+            Item {
                 id: plot
                 objectName: "plot"
                 width: parent.width
                 height: 184
-                dark: Theme.dark
-                curve: editorModel.curve
-                readingX: editorModel.readingX
-                readingY: editorModel.readingY
+
+                // Drawn a little beyond the plot, so a curve along an edge keeps its width.
+                CurvePlot {
+                    x: -margin
+                    y: -margin
+                    width: parent.width + 2 * margin
+                    height: parent.height + 2 * margin
+                    margin: 3
+                    dark: Theme.dark
+                    curve: editorModel.curve
+                    readingX: editorModel.readingX
+                    readingY: editorModel.readingY
+                }
 
                 Repeater {
                     model: editorModel.points.length

@@ -149,6 +149,8 @@ Item {
                 font.weight: Font.Medium
                 color: Theme.palette.secondary
                 width: Math.min(implicitWidth, 190)
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
             }
         }
         PanelButton {

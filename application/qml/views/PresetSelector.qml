@@ -68,6 +68,18 @@ Rectangle {
                         }
                     }
                     Keys.onSpacePressed: Dashboard.selectPill(index)
+                    // Reached from the keyboard: scrolled into view.
+                    onActiveFocusChanged: {
+                        if (!activeFocus) {
+                            return;
+                        }
+                        if (x < strip.contentX) {
+                            strip.contentX = Math.max(0, x - 8);
+                        } else if (x + width > strip.contentX + strip.width) {
+                            strip.contentX = Math.min(x + width + 8 - strip.width,
+                                                      strip.contentWidth - strip.width);
+                        }
+                    }
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: pill.title
                     Accessible.checked: pill.active
@@ -110,5 +122,28 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // More pills beyond an edge: the row fades out there.
+    component EdgeFade: Rectangle {
+        property bool atStart: false
+        width: 28
+        radius: root.radius
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: atStart ? Theme.windowColor : "transparent" }
+            GradientStop { position: 1; color: atStart ? "transparent" : Theme.windowColor }
+        }
+    }
+    EdgeFade {
+        anchors.left: parent.left
+        atStart: true
+        visible: strip.contentX > 1
+    }
+    EdgeFade {
+        anchors.right: parent.right
+        visible: strip.contentX + strip.width < strip.contentWidth - 1
     }
 }

@@ -157,6 +157,45 @@ TEST_F(DrawnViews, TheGalleryDrawsInBothSchemes) {
     theme->setDark(false);
 }
 
+// Every view the snapshot tool names draws over every scenario: a view that fails to load (a
+// syntax error, an unknown type) or to lay out shows here, not first in a user's window.
+TEST_F(DrawnViews, EveryNamedViewDrawsOverEveryScenario) {
+    const QDir scenarios(QString::fromLatin1(VENTORAL_SOURCE_DIR) + "/tools/snapshot/scenarios");
+    const QStringList files = scenarios.entryList({QStringLiteral("*.json")}, QDir::Files);
+    ASSERT_GE(files.size(), 4);
+    for (const QString& file : files) {
+        QFile scenario(scenarios.filePath(file));
+        ASSERT_TRUE(scenario.open(QIODevice::ReadOnly));
+        machine->show(scenario.readAll().toStdString());
+        for (const QString& view : PanelViews::names()) {
+            QString error;
+            const QImage image = renderer.render(PanelViews::url(view), QSizeF(960, 740),
+                                                 theme->windowColor(), error);
+            EXPECT_FALSE(image.isNull()) << view.toStdString() << " over " << file.toStdString()
+                                         << ": " << error.toStdString();
+        }
+    }
+}
+
+// A curve along the plot's top edge keeps its full stroke: the plot is drawn beyond its edges.
+TEST_F(DrawnViews, ACurveAlongAnEdgeIsNotCutInHalf) {
+    const QImage image = draw(R"(
+        Item {
+            implicitWidth: 206; implicitHeight: 106
+            CurvePlot {
+                anchors.fill: parent
+                margin: 3
+                curve: [Qt.point(0, 0), Qt.point(200, 0)]
+                readingX: -20
+            }
+        })");
+    // The stroke is 2.5 points wide about y = 0 of the plot, which is y = 3 of the item.
+    for (int y : {2, 3, 4}) {
+        const QColor c = image.pixelColor(100, y);
+        EXPECT_FALSE(isGrey(c)) << "row " << y << " is " << c.name().toStdString();
+    }
+}
+
 TEST_F(DrawnViews, AnApplicationIsDrawnWithItsEntrysIconElseAGenericOne) {
     // An icon theme of one red icon, and an entry that names it for its bundle.
     testing::TemporaryFolder themes;

@@ -185,7 +185,7 @@ TEST(Dashboard, CalibrationBadge) {
 }
 
 TEST(Dashboard, OverviewGaugesShowDerivedFiguresAsAbsent) {
-    const auto gauges = Dashboard::overviewGauges(61, 58, false, 55, true, 31);
+    const auto gauges = Dashboard::overviewGauges(61, 58, false, 55, true, 31, true);
     ASSERT_EQ(gauges.size(), 4U);
     EXPECT_EQ(gauges[0].title, "CPU Average");
     EXPECT_TRUE(std::isnan(gauges[1].temperature));
@@ -193,6 +193,10 @@ TEST(Dashboard, OverviewGaugesShowDerivedFiguresAsAbsent) {
     EXPECT_EQ(gauges[3].title, "Battery Pack");
     EXPECT_EQ(gauges[3].lower, 20);
     EXPECT_EQ(gauges[3].upper, 60);
+    EXPECT_EQ(gauges[3].temperature, 31);
+    EXPECT_TRUE(
+        std::isnan(Dashboard::overviewGauges(61, 58, true, 55, true, 32, false)[3].temperature))
+        << "no battery and no battery sensor: no made-up figure";
 }
 
 TEST(Dashboard, FilteredSensors) {

@@ -1,6 +1,7 @@
 #include "application/ui/SymbolTable.h"
 
 #include "application/menubar/SymbolGlyphs.h"
+#include "application/ui/DashboardPresenter.h"
 #include "core/power/BatteryStateSnapshot.h"
 #include "core/presets/PresetModel.h"
 #include "core/telemetry/DashboardSection.h"
@@ -43,7 +44,43 @@ std::set<std::string> recordSymbols() {
           SensorCategory::battery, SensorCategory::storage}) {
         names.insert(std::string(iconName(category)));
     }
+    for (bool simulated : {false, true}) {
+        names.insert(Dashboard::hardwareFooter(simulated, 1, true, PrivilegedWriteMode::directRoot)
+                         .buttonSymbol);
+    }
+    for (const auto& pill : Dashboard::presetPills(
+             ActivePresetSelection::manualFixed(),
+             {CustomCurvePreset(Uuid(), "c", TargetSensorBinding::ane, {}, true)})) {
+        names.insert(pill.symbol);
+    }
+    for (const auto& gauge : Dashboard::overviewGauges(0, 0, true, 0, true, 0, true)) {
+        names.insert(gauge.symbol);
+    }
+    names.insert(Dashboard::sensorChips({}, std::nullopt).front().symbol);
     return names;
+}
+
+// Every symbol the views name in their own text.
+TEST(SymbolTable, EveryNameTheViewsWriteHasAGlyph) {
+    const std::string folder = std::string(VENTORAL_SOURCE_DIR) + "/application/qml/views/";
+    const std::regex named(
+        R"re((?:name|symbol|systemName|icon|leadingSymbol)\s*:\s*"([a-z0-9.]+)")re");
+    int found = 0;
+    for (const char* view :
+         {"CoolingPage.qml", "CurveEditorView.qml", "DashboardSidebar.qml", "DashboardFanCard.qml",
+          "SensorsPage.qml", "PanelPicker.qml", "MenuBarPopupView.qml", "PopoverDetailsView.qml"}) {
+        std::ifstream file(folder + view);
+        ASSERT_TRUE(file) << view;
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string source = text.str();
+        for (auto it = std::sregex_iterator(source.begin(), source.end(), named);
+             it != std::sregex_iterator(); ++it) {
+            ++found;
+            EXPECT_TRUE(SymbolTable::glyph((*it)[1].str())) << view << ": " << (*it)[1];
+        }
+    }
+    EXPECT_GE(found, 20);
 }
 
 TEST(SymbolTable, EveryNameTheRecordsUseHasAGlyph) {
