@@ -1,5 +1,7 @@
 #include "application/ui/PopoverPresenter.h"
 
+#include "application/ui/BatteryPowerPagePresenter.h"
+
 #include "core/common/Format.h"
 #include "core/power/PowerFormatters.h"
 
@@ -212,14 +214,8 @@ std::vector<PanelDetailRowModel> buildBatteryDetailRows(const BatteryStateSnapsh
             value, T::primary);
     }
     if (battery.isConnectedToPower && (power.adapterRatedWatts || power.chargingPortType)) {
-        std::string parts;
-        if (power.adapterRatedWatts) {
-            parts = std::to_string(*power.adapterRatedWatts) + " W";
-        }
-        if (power.chargingPortType) {
-            parts += (parts.empty() ? "" : " \u00B7 ") + *power.chargingPortType;
-        }
-        add("adapter_info", "Power Adapter", parts, T::primary);
+        add("adapter_info", "Power Adapter", BatteryPowerPage::adapterDescription(power),
+            T::primary);
     }
     if (power.batteryVolts) {
         add("volts", "Pack Voltage",

@@ -1,6 +1,7 @@
 #include "platform/defaults/FileDefaultsStore.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/system/ProcessEnvironment.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -32,16 +33,6 @@ bool makeFolders(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home == '/') {
-        return home;
-    }
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) {
-        return entry->pw_dir;
-    }
-    return "/tmp";
-}
-
 } // namespace
 
 bool isValidDefaultsKey(std::string_view key) {
@@ -63,10 +54,7 @@ FileDefaultsStore::FileDefaultsStore(std::string folder) : folder_(std::move(fol
 }
 
 std::string FileDefaultsStore::userFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    // The base directory rules ignore a relative XDG_CONFIG_HOME.
-    std::string base = (config && *config == '/') ? config : homeFolder() + "/.config";
-    return base + "/" + applicationFolder;
+    return userConfigHome() + "/" + applicationFolder;
 }
 
 FileDefaultsStore::Located FileDefaultsStore::locate(std::string_view key) const {

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <fstream>
 #include <limits.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace ventoral {
@@ -49,6 +50,20 @@ double systemUptimeSeconds(const std::string& procRootPath) {
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+std::string userConfigHome() {
+    // The base directory rules ignore a relative XDG_CONFIG_HOME.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
+        return config;
+    }
+    if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        return std::string(home) + "/.config";
+    }
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) {
+        return std::string(entry->pw_dir) + "/.config";
+    }
+    return "/tmp/.config";
 }
 
 } // namespace ventoral

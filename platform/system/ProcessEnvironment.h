@@ -24,6 +24,9 @@ std::optional<std::string> testSetting(const char* name);
 std::string sysfsRoot();
 std::string procRoot();
 
+// The user's configuration folder: XDG_CONFIG_HOME when it is absolute, else ~/.config.
+std::string userConfigHome();
+
 // This program's own file, from /proc/self/exe (never argv[0]).
 std::string ownExecutablePath();
 
