@@ -9,6 +9,7 @@
 #include "application/ui/PopoverPresenter.h"
 #include "core/common/MainThread.h"
 #include "platform/process/DesktopApplications.h"
+#include "platform/system/Autostart.h"
 #include "platform/system/DesktopPowerSettings.h"
 
 #include <QCoreApplication>
@@ -55,7 +56,7 @@ class Desktop {
 public:
     explicit Desktop(ventoral::FanViewModel& engine)
         : services_(engine, popoverActions(), std::string(ventoral::PopoverText::applicationId),
-                    std::string(VENTORAL_VERSION)),
+                    std::string(VENTORAL_VERSION), startAtLogin()),
           colors_(QDBusConnection::sessionBus(),
                   [] {
                       const QPalette palette = QGuiApplication::palette();
@@ -76,6 +77,13 @@ public:
     ventoral::DashboardWindow& dashboard() { return dashboard_; }
 
 private:
+    static ventoral::MenuBarPageModel::StartAtLogin startAtLogin() {
+        const auto autostart =
+            std::make_shared<ventoral::Autostart>(ventoral::Autostart::forThisProgram());
+        return {[autostart] { return autostart->isEnabled(); },
+                [autostart](bool enabled) { return autostart->setEnabled(enabled); }};
+    }
+
     static ventoral::PopoverModel::Actions popoverActions() {
         ventoral::PopoverModel::Actions actions;
         const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");

@@ -46,6 +46,8 @@ void registerPanelModule(PanelServices& services) {
     qmlRegisterType<CurvePlot>(uri, 1, 0, "CurvePlot");
     qmlRegisterType<CurveEditorModel>(uri, 1, 0, "CurveEditorModel");
     qmlRegisterSingletonInstance(uri, 1, 0, "Dashboard", &services.dashboard);
+    qmlRegisterSingletonInstance(uri, 1, 0, "PowerPage", &services.powerPage);
+    qmlRegisterSingletonInstance(uri, 1, 0, "MenuBarPage", &services.menuBarPage);
     qmlRegisterType<AppIcon>(uri, 1, 0, "AppIcon");
     qmlRegisterType<SpinPhase>(uri, 1, 0, "SpinPhase");
     qmlRegisterType<CopiedRows>(uri, 1, 0, "CopiedRows");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/ui/DashboardModel.h"
+#include "application/ui/DashboardPagesModel.h"
 #include "application/ui/EngineAdapter.h"
 #include "application/ui/PanelRules.h"
 #include "application/ui/PanelTheme.h"
@@ -15,16 +16,20 @@ namespace ventoral {
 // What the views reach by name: the engine, the theme, the rules and the panels' models.
 struct PanelServices {
     PanelServices(FanViewModel& engine, PopoverModel::Actions popoverActions,
-                  std::string applicationId, std::optional<std::string> version)
+                  std::string applicationId, std::optional<std::string> version,
+                  MenuBarPageModel::StartAtLogin startAtLogin = {})
         : adapter(engine), popover(engine, theme, std::move(popoverActions),
                                    std::move(applicationId), std::move(version)),
-          dashboard(engine, theme) {}
+          dashboard(engine, theme), powerPage(engine, theme),
+          menuBarPage(engine, theme, dashboard, std::move(startAtLogin)) {}
     explicit PanelServices(FanViewModel& engine) : PanelServices(engine, {}, {}, std::nullopt) {}
     EngineAdapter adapter;
     PanelTheme theme;
     PanelRules rules;
     PopoverModel popover;
     DashboardModel dashboard;
+    BatteryPowerPageModel powerPage;
+    MenuBarPageModel menuBarPage;
 };
 
 // Makes the panels' types and the services known to QML (import "Ventoral 1.0") and loads the

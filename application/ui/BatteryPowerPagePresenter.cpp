@@ -10,7 +10,9 @@ namespace {
 
 using T = BatteryTintRole;
 
-std::string text(std::string_view value) { return std::string(value); }
+std::string text(std::string_view value) {
+    return std::string(value);
+}
 
 } // namespace
 
@@ -21,14 +23,17 @@ LowPowerHeaderButton lowPowerButton(bool isLowPowerMode) {
     return {text(BatteryPowerPageText::lowPowerOff), {ColorRole::orange, 1}, false};
 }
 
-QColor lowPowerOnFill() { return Palette::rgb(1.0, 0.8, 0.16); }
+QColor lowPowerOnFill() {
+    return Palette::rgb(1.0, 0.8, 0.16);
+}
 
 BatteryOverview overview(const BatteryStateSnapshot& battery, const BatteryHealthSnapshot& health) {
     BatteryOverview o;
     o.symbol = battery.symbolName();
-    o.tileColor = battery.isCharging           ? ColorRole::green
-                  : battery.percentage > 20 ? ColorRole::blue
-                                            : ColorRole::red;
+    // Without a battery nothing runs low: the red of an empty pack would be a false alarm.
+    o.tileColor = battery.isCharging                              ? ColorRole::green
+                  : !battery.isPresent || battery.percentage > 20 ? ColorRole::blue
+                                                                  : ColorRole::red;
     if (health.condition) {
         o.conditionBadge = text(rawValue(*health.condition));
         o.conditionColor =
@@ -62,7 +67,8 @@ std::vector<PanelDetailRowModel> batteryHealthRows(const BatteryStateSnapshot& b
         add("max_pct", "Maximum Capacity", std::to_string(*percent) + "%");
     }
     if (health.maximumCapacityMAh) {
-        add("full_mah", "Full Charge Capacity", std::to_string(*health.maximumCapacityMAh) + " mAh");
+        add("full_mah", "Full Charge Capacity",
+            std::to_string(*health.maximumCapacityMAh) + " mAh");
     }
     if (health.designCapacityMAh) {
         add("des_mah", "Design Capacity", std::to_string(*health.designCapacityMAh) + " mAh");

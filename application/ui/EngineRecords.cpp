@@ -407,4 +407,15 @@ std::vector<PowerHistoryPoint> historyFromVariant(const QVariantList& points) {
     return history;
 }
 
+QVariantList toVariant(const std::vector<PanelDetailRowModel>& rows) {
+    QVariantList list;
+    for (const PanelDetailRowModel& row : rows) {
+        list.push_back(QVariantMap{{"id", QString::fromStdString(row.id)},
+                                   {"label", QString::fromStdString(row.label)},
+                                   {"value", QString::fromStdString(row.value)},
+                                   {"valueTint", text(rawValue(row.valueTint))}});
+    }
+    return list;
+}
+
 } // namespace ventoral::EngineRecords

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/privileged/PrivilegedWriteMode.h"
+#include "application/ui/DetailRowsPresenter.h"
 #include "core/menubar/MenuBarDisplaySettings.h"
 #include "core/power/AppEnergyEntry.h"
 #include "core/power/BatteryStateSnapshot.h"
@@ -38,6 +39,8 @@ QVariantMap toVariant(const AppEnergyEntry& app);
 QVariantMap toVariant(const PowerHistoryPoint& point);
 QVariantMap toVariant(const ActivePresetSelection& selection);
 QVariantMap toVariant(const CustomCurvePreset& preset);
+// Detail rows as the rows view reads them: id, label, value and the value's tint by name.
+QVariantList toVariant(const std::vector<PanelDetailRowModel>& rows);
 QVariantMap toVariant(const MenuBarDisplaySettings& settings);
 QVariantMap toVariant(const FanLimitsInfo& limits);
 QVariantMap toVariant(const FanCalibrationStatus& status);

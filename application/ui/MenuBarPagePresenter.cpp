@@ -62,8 +62,8 @@ bool showsTrioRows(const MenuBarDisplaySettings& settings) {
 std::vector<MenuBarSettingRow> readoutRows() {
     return {{"showPowerWatts", "bolt.fill", ColorRole::orange, "System Power (W)",
              "Live system wattage (PSTR)"},
-            {"showBatteryPercent", "battery.100percent", ColorRole::green,
-             "Battery Percentage (%)", "Current battery state of charge"},
+            {"showBatteryPercent", "battery.100percent", ColorRole::green, "Battery Percentage (%)",
+             "Current battery state of charge"},
             {"showPercentage", "percent", ColorRole::teal, "Fan Speed Percentage (%)",
              "Average fan speed across active blowers"},
             {"showRPM", "gauge.with.needle", ColorRole::blue, "Fan Speed (RPM)",

@@ -164,16 +164,9 @@ QVariantList PopoverModel::footerMenu() const {
 }
 
 QVariantList PopoverModel::detailRows() const {
-    QVariantList list;
-    for (const PanelDetailRowModel& row : Popover::buildBatteryDetailRows(
-             engine_.batteryState(), engine_.powerTelemetry(), engine_.batteryHealth(),
-             [](long long value) { return QLocale().toString(value).toStdString(); })) {
-        list.push_back(QVariantMap{{"id", QString::fromStdString(row.id)},
-                                   {"label", QString::fromStdString(row.label)},
-                                   {"value", QString::fromStdString(row.value)},
-                                   {"valueTint", EngineRecords::text(rawValue(row.valueTint))}});
-    }
-    return list;
+    return EngineRecords::toVariant(Popover::buildBatteryDetailRows(
+        engine_.batteryState(), engine_.powerTelemetry(), engine_.batteryHealth(),
+        [](long long value) { return QLocale().toString(value).toStdString(); }));
 }
 
 void PopoverModel::openDashboard(const QString& section) {

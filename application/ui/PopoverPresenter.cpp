@@ -1,7 +1,6 @@
 #include "application/ui/PopoverPresenter.h"
 
 #include "application/ui/BatteryPowerPagePresenter.h"
-
 #include "core/common/Format.h"
 #include "core/power/PowerFormatters.h"
 

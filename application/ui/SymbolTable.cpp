@@ -64,6 +64,7 @@ constexpr std::array entries{
     Entry{"magnifyingglass", font(0xe8b6, "search")},
     Entry{"menubar.rectangle", font(0xe069, "web_asset")},
     Entry{"moon.fill", font(0xe51c, "dark_mode")},
+    Entry{"percent", font(0xeb58, "percent")},
     Entry{"plus", font(0xe145, "add")},
     Entry{"power", font(0xe8ac, "power_settings_new")},
     Entry{"powerplug", drawn("powerplug")},

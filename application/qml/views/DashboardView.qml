@@ -9,7 +9,14 @@ Item {
     // A new dashboard starts with these: no filter and all categories, unless told otherwise.
     property string initialSensorSearchText: ""
     property string initialSensorCategory: ""
-    Component.onCompleted: Dashboard.resetViewState(initialSensorSearchText, initialSensorCategory)
+    // A section to open on (a section's id); empty: where the engine says.
+    property string initialSection: ""
+    Component.onCompleted: {
+        Dashboard.resetViewState(initialSensorSearchText, initialSensorCategory);
+        if (initialSection !== "") {
+            Dashboard.selectSection(initialSection);
+        }
+    }
     implicitWidth: 960
     implicitHeight: 740
 
@@ -46,17 +53,6 @@ Item {
     }
     Component { id: cooling; CoolingPage {} }
     Component { id: sensors; SensorsPage {} }
-    Component {
-        id: batteryPower
-        DashboardPage {
-            DashboardPageHeader { title: Dashboard.sectionTitle("batteryPower") }
-        }
-    }
-    Component {
-        id: menuBar
-        DashboardPage {
-            bottomPadding: 14
-            DashboardPageHeader { title: Dashboard.sectionTitle("menuBar") }
-        }
-    }
+    Component { id: batteryPower; BatteryPowerPageView {} }
+    Component { id: menuBar; MenuBarPageView {} }
 }

@@ -74,6 +74,9 @@ Item {
                     size: root.chrome.captionPointSize
                     font.weight: tile.captionLook.semibold ? Font.DemiBold : Font.Normal
                     color: tile.captionLook.color
+                    // A caption wider than its frame wraps rather than losing its end.
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
                 }
                 TapHandler { onTapped: root.selected(tile.modelData) }
             }

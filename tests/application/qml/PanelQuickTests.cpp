@@ -16,6 +16,7 @@ class Probe : public QObject {
     Q_PROPERTY(QStringList actions READ actions NOTIFY changed)
     Q_PROPERTY(QStringList writes READ writes NOTIFY changed)
     Q_PROPERTY(int authorizations READ authorizations NOTIFY changed)
+    Q_PROPERTY(int lowPowerCalls READ lowPowerCalls NOTIFY changed)
 public:
     explicit Probe(testing::Rig& rig) : rig_(rig) {}
     QStringList actions() const { return actions_; }
@@ -27,6 +28,7 @@ public:
         return list;
     }
     int authorizations() const { return rig_.writer.authorizations; }
+    int lowPowerCalls() const { return rig_.writer.lowPowerCalls; }
     void note(const QString& action) {
         actions_ << action;
         emit changed();

@@ -2,6 +2,7 @@
 
 #include "application/engine/ScenarioEngine.h"
 #include "application/ui/CurveEditorModel.h"
+#include "application/ui/DashboardPagesModel.h"
 #include "tests/application/engine/EngineRig.h"
 
 #include <QSignalSpy>
@@ -167,6 +168,100 @@ TEST(CurveEditorModel, DeletingWhileEditingStartsANewCurve) {
     EXPECT_FALSE(editor.isEditing());
     EXPECT_EQ(editor.points().size(), 4);
     EXPECT_EQ(editor.saveTitle(), "Save & Apply");
+}
+
+TEST(MenuBarPageModel, RowsWriteOneFieldOfTheEngineSettings) {
+    Rig rig;
+    PanelTheme theme;
+    DashboardModel dashboard(*rig.engine, theme);
+    MenuBarPageModel page(*rig.engine, theme, dashboard);
+    const MenuBarDisplaySettings before = rig.engine->menuBarSettings();
+
+    page.setField(QStringLiteral("showRPM"), !before.showRPM);
+    MenuBarDisplaySettings expected = before;
+    expected.showRPM = !before.showRPM;
+    EXPECT_EQ(rig.engine->menuBarSettings(), expected);
+
+    page.setField(QStringLiteral("trioCenterSlot"), QStringLiteral("fanPercent"));
+    expected.trioCenterSlot = TrioCenterSlot::fanPercent;
+    EXPECT_EQ(rig.engine->menuBarSettings(), expected);
+    page.setField(QStringLiteral("trioCenterSlot"), QStringLiteral("nowhere")); // refused
+    page.setField(QStringLiteral("noSuchField"), true);                         // refused
+    EXPECT_EQ(rig.engine->menuBarSettings(), expected);
+
+    EXPECT_TRUE(page.showsTrioRows());
+    page.setField(QStringLiteral("iconStyle"), QStringLiteral("fanBlades"));
+    EXPECT_FALSE(page.showsTrioRows());
+    EXPECT_TRUE(page.iconStyleMiniature(QStringLiteral("fanBlades")).isNull())
+        << "the classic fan is drawn spinning by the view";
+    page.setField(QStringLiteral("iconStyle"), QStringLiteral("trioRing"));
+    EXPECT_EQ(page.trioRows()[1].toMap()["selected"].toString(), "fanPercent")
+        << "shown again with the value it had";
+}
+
+TEST(MenuBarPageModel, ThePreviewBackgroundRedrawsTheMiniaturesAndLeavesTheTrayAlone) {
+    Rig rig;
+    PanelTheme theme;
+    DashboardModel dashboard(*rig.engine, theme);
+    MenuBarPageModel page(*rig.engine, theme, dashboard);
+    const QImage tray = rig.engine->menuBarTrioImage(22, std::nullopt).value_or(QImage());
+    const QImage light =
+        page.variantMiniature(QStringLiteral("trioBottomStyle"), QStringLiteral("arc"));
+    ASSERT_FALSE(light.isNull());
+    const int revision = page.miniatureRevision();
+    page.setPreviewIsDark(true);
+    EXPECT_TRUE(page.previewIsDark());
+    EXPECT_GT(page.miniatureRevision(), revision);
+    const QImage dark =
+        page.variantMiniature(QStringLiteral("trioBottomStyle"), QStringLiteral("arc"));
+    EXPECT_NE(dark, light) << "drawn with the dark palette";
+    EXPECT_FALSE(theme.dark()) << "the panels' own scheme is untouched";
+    EXPECT_EQ(rig.engine->menuBarTrioImage(22, std::nullopt).value_or(QImage()), tray)
+        << "and so is the tray's icon";
+    dashboard.resetViewState();
+    EXPECT_FALSE(page.previewIsDark()) << "a new dashboard follows the scheme again";
+}
+
+TEST(MenuBarPageModel, StartAtLoginReportsWhatFailed) {
+    Rig rig;
+    PanelTheme theme;
+    DashboardModel dashboard(*rig.engine, theme);
+    MenuBarPageModel none(*rig.engine, theme, dashboard);
+    EXPECT_FALSE(none.offersStartAtLogin());
+
+    bool enabled = false;
+    bool fail = false;
+    MenuBarPageModel page(*rig.engine, theme, dashboard,
+                          {[&] { return enabled; },
+                           [&](bool on) -> std::optional<std::string> {
+                               if (fail) {
+                                   return "cannot write the entry: disk full";
+                               }
+                               enabled = on;
+                               return std::nullopt;
+                           }});
+    EXPECT_TRUE(page.offersStartAtLogin());
+    page.setStartsAtLogin(true);
+    EXPECT_TRUE(page.startsAtLogin());
+    EXPECT_TRUE(page.startAtLoginError().isEmpty());
+    fail = true;
+    page.setStartsAtLogin(false);
+    EXPECT_TRUE(page.startsAtLogin()) << "nothing changed";
+    EXPECT_EQ(page.startAtLoginError(), "cannot write the entry: disk full");
+}
+
+TEST(BatteryPowerPageModel, RowsAndTheLowPowerButton) {
+    Rig rig;
+    PanelTheme theme;
+    BatteryPowerPageModel page(*rig.engine, theme);
+    EXPECT_EQ(page.lowPowerButton()["title"].toString(), "Low Power Mode");
+    const QVariantList rows = page.electricalRows();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.front().toMap()["id"].toString(), "sys_w");
+    EXPECT_EQ(page.healthRows().back().toMap()["id"].toString(), "lpm");
+    const int calls = rig.writer.lowPowerCalls;
+    page.toggleLowPowerMode();
+    EXPECT_EQ(rig.writer.lowPowerCalls, calls + 1) << "the engine was asked to switch it";
 }
 
 } // namespace
