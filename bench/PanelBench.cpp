@@ -1,13 +1,15 @@
 // The panels: what the engine's QML adapter costs per tick, and drawing the component gallery
 // offscreen with the software renderer.
 #include "application/engine/ScenarioEngine.h"
+#include "application/menubar/TrioMenuBarIconRenderer.h"
+#include "application/qml/PanelItems.h"
 #include "application/qml/PanelModule.h"
 #include "application/qml/PanelRenderer.h"
-#include "application/qml/PanelItems.h"
 #include "application/tray/DashboardWindow.h"
 #include "application/tray/PopoverWindow.h"
 #include "application/ui/CurveEditorModel.h"
 #include "application/ui/EngineAdapter.h"
+#include "application/ui/MenuBarPagePresenter.h"
 #include "application/ui/PanelRules.h"
 #include "application/ui/PanelTheme.h"
 
@@ -15,9 +17,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QMetaProperty>
 #include <QPainter>
 #include <QPointer>
-#include <QMetaProperty>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
@@ -281,6 +283,32 @@ void DashboardMemoryOverTenShows(benchmark::State& state) {
     }
 }
 BENCHMARK(DashboardMemoryOverTenShows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Every miniature of the menu-bar page (the icon style's and each Trio row's options): drawn
+// cold (argument 0, the icon cache emptied first) and from the cache (argument 1).
+void MenuBarPageMiniatures(benchmark::State& state) {
+    PanelServices& services = panelServices();
+    MenuBarPageModel& page = services.menuBarPage;
+    const bool cached = state.range(0) != 0;
+    int images = 0;
+    for (auto _ : state) {
+        if (!cached) {
+            TrioMenuBarIconRenderer::RenderCache::shared().clear();
+        }
+        images = 0;
+        benchmark::DoNotOptimize(page.iconStyleMiniature(QStringLiteral("trioRing")));
+        ++images;
+        for (const char* field : {"trioTopStyle", "trioCenterSlot", "trioBottomStyle"}) {
+            for (const MenuBarOption& option : MenuBarPage::options(field)) {
+                benchmark::DoNotOptimize(page.variantMiniature(
+                    QString::fromLatin1(field), QString::fromStdString(option.value)));
+                ++images;
+            }
+        }
+    }
+    state.counters["images"] = images;
+}
+BENCHMARK(MenuBarPageMiniatures)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace ventoral
