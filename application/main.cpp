@@ -1,24 +1,19 @@
 // VentoralController: the tray application, or one of its two command-line modes.
 #include "application/engine/FanViewModel.h"
 #include "application/engine/TerminationSignals.h"
-#include "application/qml/PanelItems.h"
-#include "application/qml/PanelModule.h"
-#include "application/shell/DesktopColorScheme.h"
+#include "application/shell/SingleInstance.h"
+#include "application/shell/TrayApplication.h"
 #include "application/shell/VerificationReport.h"
-#include "application/tray/DashboardWindow.h"
 #include "application/ui/PopoverPresenter.h"
 #include "core/common/MainThread.h"
-#include "platform/process/DesktopApplications.h"
 #include "platform/system/Autostart.h"
 #include "platform/system/DesktopPowerSettings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QGuiApplication>
 #include <QMetaObject>
-#include <QPalette>
 #include <QProcess>
-#include <QQmlEngine>
 #include <QQuickWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -51,64 +46,31 @@ bool hasDisplay() {
     return (x && *x) || (wayland && *wayland) || (platform && *platform);
 }
 
-// What the user sees: the panels over the engine, with the desktop's colours.
-class Desktop {
-public:
-    explicit Desktop(ventoral::FanViewModel& engine)
-        : services_(engine, popoverActions(), std::string(ventoral::PopoverText::applicationId),
-                    std::string(VENTORAL_VERSION), startAtLogin()),
-          colors_(QDBusConnection::sessionBus(),
-                  [] {
-                      const QPalette palette = QGuiApplication::palette();
-                      return palette.color(QPalette::Window).lightness() <
-                             palette.color(QPalette::WindowText).lightness();
-                  }),
-          applications_(ventoral::DesktopApplications::settingsFromEnvironment("/proc", getuid())),
-          dashboard_(qml_, engine, [] { QCoreApplication::quit(); }) {
-        using namespace ventoral;
-        services_.theme.setDark(colors_.isDark());
-        QObject::connect(&colors_, &DesktopColorScheme::changed, &services_.theme,
-                         &PanelTheme::setDark);
-        registerPanelModule(services_);
-        AppIcon::setLookup(
-            [this](const std::string& bundle) { return applications_.iconFor(bundle); });
-    }
+ventoral::MenuBarPageModel::StartAtLogin startAtLogin() {
+    const auto autostart =
+        std::make_shared<ventoral::Autostart>(ventoral::Autostart::forThisProgram());
+    return {[autostart] { return autostart->isEnabled(); },
+            [autostart](bool enabled) { return autostart->setEnabled(enabled); }};
+}
 
-    ventoral::DashboardWindow& dashboard() { return dashboard_; }
-
-private:
-    static ventoral::MenuBarPageModel::StartAtLogin startAtLogin() {
-        const auto autostart =
-            std::make_shared<ventoral::Autostart>(ventoral::Autostart::forThisProgram());
-        return {[autostart] { return autostart->isEnabled(); },
-                [autostart](bool enabled) { return autostart->setEnabled(enabled); }};
-    }
-
-    static ventoral::PopoverModel::Actions popoverActions() {
-        ventoral::PopoverModel::Actions actions;
-        const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-        const char* path = std::getenv("PATH");
-        actions.batterySettingsCommand = ventoral::desktopPowerSettingsCommand(
-            desktop ? desktop : "", [path](const std::string& program) {
-                return ventoral::isProgramOnPath(program, path ? path : "");
-            });
-        actions.startDetached = [](const std::vector<std::string>& command) {
-            QStringList arguments;
-            for (std::size_t i = 1; i < command.size(); ++i) {
-                arguments << QString::fromStdString(command[i]);
-            }
-            QProcess::startDetached(QString::fromStdString(command.front()), arguments);
-        };
-        actions.quit = [] { QCoreApplication::quit(); };
-        return actions;
-    }
-
-    QQmlEngine qml_;
-    ventoral::PanelServices services_;
-    ventoral::DesktopColorScheme colors_;
-    ventoral::DesktopApplications applications_;
-    ventoral::DashboardWindow dashboard_;
-};
+ventoral::PopoverModel::Actions popoverActions() {
+    ventoral::PopoverModel::Actions actions;
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    const char* path = std::getenv("PATH");
+    actions.batterySettingsCommand = ventoral::desktopPowerSettingsCommand(
+        desktop ? desktop : "", [path](const std::string& program) {
+            return ventoral::isProgramOnPath(program, path ? path : "");
+        });
+    actions.startDetached = [](const std::vector<std::string>& command) {
+        QStringList arguments;
+        for (std::size_t i = 1; i < command.size(); ++i) {
+            arguments << QString::fromStdString(command[i]);
+        }
+        QProcess::startDetached(QString::fromStdString(command.front()), arguments);
+    };
+    actions.quit = [] { QCoreApplication::quit(); };
+    return actions;
+}
 
 } // namespace
 
@@ -131,7 +93,7 @@ int main(int argc, char** argv) {
     if (graphical) {
         // The panels are drawn by Qt Quick's software renderer: no GPU context to hold.
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        app = std::make_unique<QApplication>(argc, argv);  // the tray's menu is a QMenu
         QGuiApplication::setQuitOnLastWindowClosed(false); // closing the dashboard is no quit
         QGuiApplication::setDesktopFileName(QString::fromUtf8(PopoverText::applicationId.data(),
                                                               PopoverText::applicationId.size()));
@@ -142,16 +104,29 @@ int main(int argc, char** argv) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job),
                                   Qt::QueuedConnection);
     });
+    // One instance per session: a second launch reopens the first, before it touches a fan.
+    std::unique_ptr<TrayApplication> desktop;
+    SingleInstance instance(QDBusConnection::sessionBus(), [&desktop] {
+        if (desktop) {
+            desktop->reopen();
+        }
+    });
+    if (graphical && instance.claim() == SingleInstance::Outcome::reopened) {
+        return 0;
+    }
     // Taken before the engine starts, so a stop request during start-up ends cleanly too.
     FanViewModel* engine = nullptr;
-    TerminationSignals terminations([&engine](int) {
+    TerminationSignals terminations([&engine, &desktop](int) {
+        if (desktop) {
+            desktop->removeTray(); // gone at once, even while the fans are handed back
+        }
         if (engine) {
             engine->handleTermination();
         }
         QCoreApplication::quit();
     });
     engine = &FanViewModel::shared();
-    // Until there is a window to show it in, what the user must know goes to standard error.
+    // What the user must know goes to standard error too.
     QObject::connect(engine, &FanViewModel::lastErrorMessageChanged, [engine] {
         if (const auto& message = engine->lastErrorMessage()) {
             std::fprintf(stderr, "VentoralController: %s\n", message->c_str());
@@ -160,14 +135,20 @@ int main(int argc, char** argv) {
     if (const auto& message = engine->lastErrorMessage()) {
         std::fprintf(stderr, "VentoralController: %s\n", message->c_str());
     }
-    std::unique_ptr<Desktop> desktop;
     if (graphical) {
-        desktop = std::make_unique<Desktop>(*engine);
-        // Until the tray item exists, the dashboard is the program's face.
-        desktop->dashboard().show();
+        const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
+        desktop = std::make_unique<TrayApplication>(
+            *engine, TrayApplication::Settings{QDBusConnection::sessionBus(),
+                                               currentDesktop ? currentDesktop : "",
+                                               [] { QCoreApplication::quit(); }, popoverActions(),
+                                               startAtLogin(), std::string(VENTORAL_VERSION)});
+        desktop->launch();
     }
     const int status = app->exec();
-    desktop.reset();             // the windows go before the fans are handed back
+    if (desktop) {
+        desktop->removeTray(); // the item goes before the fans are handed back
+    }
     engine->handleTermination(); // a second call does nothing
+    desktop.reset();
     return status;
 }

@@ -258,6 +258,13 @@ void DashboardModel::setPreviewOverrideIsDark(const QVariant& dark) {
     }
 }
 
+void DashboardModel::setTrayNotice(const QString& notice) {
+    if (notice != trayNotice_) {
+        trayNotice_ = notice;
+        emit changed();
+    }
+}
+
 void DashboardModel::resetViewState(const QString& searchText, const QString& category) {
     sensorSearchText_ = searchText;
     selectedSensorCategory_.reset();

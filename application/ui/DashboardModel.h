@@ -35,6 +35,8 @@ class DashboardModel : public QObject {
     Q_PROPERTY(QString selectedSensorCategory READ selectedSensorCategory WRITE
                    setSelectedSensorCategory NOTIFY changed)
     Q_PROPERTY(QVariantMap sensorsPage READ sensorsPage NOTIFY changed)
+    // Why there is no tray item, until the user closes it or an item appears; empty for none.
+    Q_PROPERTY(QString trayNotice READ trayNotice NOTIFY changed)
     // Null follows the colour scheme.
     Q_PROPERTY(QVariant previewOverrideIsDark READ previewOverrideIsDark WRITE
                    setPreviewOverrideIsDark NOTIFY changed)
@@ -61,6 +63,10 @@ public:
     QVariant previewOverrideIsDark() const { return previewOverrideIsDark_; }
     void setPreviewOverrideIsDark(const QVariant& dark);
 
+    QString trayNotice() const { return trayNotice_; }
+    void setTrayNotice(const QString& notice);
+    Q_INVOKABLE void dismissTrayNotice() { setTrayNotice({}); }
+
     // A new dashboard's view-local values: the given filter and category (none: all), and no
     // preview override.
     Q_INVOKABLE void resetViewState(const QString& searchText = {}, const QString& category = {});
@@ -85,6 +91,7 @@ private:
     QString sensorSearchText_;
     std::optional<SensorCategory> selectedSensorCategory_;
     QVariant previewOverrideIsDark_;
+    QString trayNotice_;
 };
 
 } // namespace ventoral

@@ -175,6 +175,14 @@ std::vector<OverviewGauge> overviewGauges(double cpu, double gpu, bool gpuMeasur
             {"Battery Pack", "battery.100percent", batteryMeasured ? battery : absent, 20, 60}};
 }
 
+std::string noTrayNotice(std::string_view currentDesktop) {
+    std::string notice = text(DashboardText::noTrayNotice);
+    if (currentDesktop.find("GNOME") != std::string_view::npos) {
+        notice += DashboardText::noTrayGnomeHint;
+    }
+    return notice;
+}
+
 std::string sensorsSubtitle(std::size_t sensorCount) {
     return text(DashboardText::sensorsSubtitlePrefix) + std::to_string(sensorCount) +
            text(DashboardText::sensorsSubtitleSuffix);

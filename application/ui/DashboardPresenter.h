@@ -67,6 +67,11 @@ inline constexpr std::string_view allChipPrefix = "All (";
 inline constexpr std::string_view channelsHeadingPrefix = "Detected Thermal Channels (";
 inline constexpr std::string_view noSensorsMatch = "No sensors match your current filter.";
 inline constexpr std::string_view clearFilterTooltip = "Clear filter";
+inline constexpr std::string_view noTrayNotice =
+    "This desktop shows no tray, so Ventoral Controller opened its window instead. Closing it "
+    "keeps the fans under control; start Ventoral Controller again to bring it back.";
+inline constexpr std::string_view noTrayGnomeHint =
+    " On GNOME, the \"AppIndicator and KStatusNotifierItem Support\" extension adds a tray.";
 } // namespace DashboardText
 
 // One row of the sidebar.
@@ -179,6 +184,9 @@ FanCalibrationBadge calibrationBadge(std::int64_t fanIndex,
 // the battery nor a sensor gave a temperature.
 std::vector<OverviewGauge> overviewGauges(double cpu, double gpu, bool gpuMeasured, double ane,
                                           bool aneMeasured, double battery, bool batteryMeasured);
+
+// Why there is no tray item; `currentDesktop` is XDG_CURRENT_DESKTOP.
+std::string noTrayNotice(std::string_view currentDesktop);
 
 std::string sensorsSubtitle(std::size_t sensorCount);
 std::vector<SensorChip> sensorChips(const std::vector<ThermalSensor>& sensors,

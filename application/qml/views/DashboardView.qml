@@ -36,12 +36,36 @@ Item {
         height: parent.height
         color: Theme.separator
     }
+    DashboardBanner {
+        id: trayNotice
+        objectName: "trayNotice"
+        visible: Dashboard.trayNotice !== ""
+        x: sidebar.width + 1 + 24
+        y: 16
+        width: parent.width - sidebar.width - 1 - 48
+        symbol: "info.circle"
+        symbolSize: 17
+        tint: Theme.palette.blue
+        title: Dashboard.trayNotice
+        titleSize: 12
+        titleWeight: Font.Normal
+        PanelButton {
+            objectName: "dismissTrayNotice"
+            borderless: true
+            symbol: "xmark"
+            size: 11
+            symbolColor: Theme.palette.secondary
+            tooltip: qsTr("Dismiss")
+            onClicked: Dashboard.dismissTrayNotice()
+        }
+    }
     Loader {
         id: page
         objectName: "page"
         x: sidebar.width + 1
+        y: trayNotice.visible ? trayNotice.y + trayNotice.height : 0
         width: parent.width - x
-        height: parent.height
+        height: parent.height - y
         sourceComponent: {
             switch (Engine.selectedDashboardSection) {
             case "cooling": return cooling;

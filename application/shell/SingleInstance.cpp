@@ -1,0 +1,44 @@
+#include "application/shell/SingleInstance.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+namespace ventoral {
+
+SingleInstance::SingleInstance(QDBusConnection bus, std::function<void()> reopen, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), reopen_(std::move(reopen)) {}
+
+SingleInstance::~SingleInstance() {
+    if (owner_) {
+        bus_.unregisterObject(QString::fromLatin1(objectPath));
+        bus_.unregisterService(QString::fromLatin1(serviceName));
+    }
+}
+
+SingleInstance::Outcome SingleInstance::claim() {
+    if (!bus_.isConnected() || !bus_.interface()) {
+        return Outcome::unshared;
+    }
+    const QString name = QString::fromLatin1(serviceName);
+    const auto reply =
+        bus_.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
+                                          QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        bus_.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportAllSlots);
+        owner_ = true;
+        return Outcome::first;
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(name, QString::fromLatin1(objectPath),
+                                       QString::fromLatin1(serviceName), QStringLiteral("Reopen"));
+    const QDBusMessage answer = bus_.call(call, QDBus::Block, 5000);
+    return answer.type() == QDBusMessage::ReplyMessage ? Outcome::reopened : Outcome::unshared;
+}
+
+void SingleInstance::Reopen() {
+    if (reopen_) {
+        reopen_();
+    }
+}
+
+} // namespace ventoral

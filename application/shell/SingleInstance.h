@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <functional>
+
+namespace ventoral {
+
+// The running application owns its name on the session bus; a second launch asks the owner to
+// reopen (its dashboard) instead of running twice.
+class SingleInstance : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.tesvane.VentoralController")
+public:
+    static constexpr const char* serviceName = "com.tesvane.VentoralController";
+    static constexpr const char* objectPath = "/com/tesvane/VentoralController";
+
+    enum class Outcome {
+        first,    // this process owns the name now
+        reopened, // another process owned it and was asked to reopen: this one exits
+        unshared, // no session bus, or the name could not be taken: run alone
+    };
+
+    SingleInstance(QDBusConnection bus, std::function<void()> reopen, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    Outcome claim();
+
+public slots:
+    // Called over the bus by a second launch.
+    void Reopen();
+
+private:
+    QDBusConnection bus_;
+    std::function<void()> reopen_;
+    bool owner_ = false;
+};
+
+} // namespace ventoral

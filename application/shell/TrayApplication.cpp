@@ -1,0 +1,157 @@
+#include "application/shell/TrayApplication.h"
+
+#include "application/engine/FanViewModel.h"
+#include "application/qml/PanelItems.h"
+#include "application/ui/DashboardPresenter.h"
+#include "application/ui/PopoverPresenter.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QSystemTrayIcon>
+#include <unistd.h>
+
+namespace ventoral {
+
+TrayApplication::TrayApplication(FanViewModel& engine, Settings settings, QObject* parent)
+    : QObject(parent), engine_(engine), settings_(std::move(settings)),
+      services_(engine, settings_.popoverActions, std::string(PopoverText::applicationId),
+                settings_.version, settings_.startAtLogin),
+      colors_(settings_.sessionBus,
+              [] {
+                  const QPalette palette = QGuiApplication::palette();
+                  return palette.color(QPalette::Window).lightness() <
+                         palette.color(QPalette::WindowText).lightness();
+              }),
+      applications_(DesktopApplications::settingsFromEnvironment("/proc", getuid())),
+      dashboard_(qml_, engine, settings_.quit), popover_(qml_, engine) {
+    clock_.start();
+    services_.theme.setDark(colors_.isDark());
+    connect(&colors_, &DesktopColorScheme::changed, &services_.theme, &PanelTheme::setDark);
+    registerPanelModule(services_);
+    AppIcon::setLookup([this](const std::string& bundle) { return applications_.iconFor(bundle); });
+}
+
+TrayApplication::~TrayApplication() {
+    removeTray();
+}
+
+void TrayApplication::launch() {
+    if (createStatusNotifierItem() || createXEmbedTray()) {
+        return;
+    }
+    // No tray shows an item: the window is the program's face until one does.
+    services_.dashboard.setTrayNotice(
+        QString::fromStdString(Dashboard::noTrayNotice(settings_.currentDesktop)));
+    dashboard_.show();
+    watchForHosts();
+}
+
+bool TrayApplication::createStatusNotifierItem() {
+    if (!StatusNotifierItem::hostAvailable(settings_.sessionBus)) {
+        return false;
+    }
+    auto sni = std::make_unique<SniTrayPresence>(settings_.sessionBus);
+    if (!sni->publish()) {
+        return false;
+    }
+    sni_ = std::move(sni);
+    trayKind_ = Tray::statusNotifierItem;
+    attachController(*sni_);
+    return true;
+}
+
+bool TrayApplication::createXEmbedTray() {
+    // Only after no StatusNotifierItem host answered: Qt remembers its first answer here.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("xcb")) ||
+        !QSystemTrayIcon::isSystemTrayAvailable()) {
+        return false;
+    }
+    xembed_ = std::make_unique<XEmbedTrayPresence>();
+    trayKind_ = Tray::xembed;
+    attachController(*xembed_);
+    return true;
+}
+
+void TrayApplication::attachController(TrayPresence& presence) {
+    menu_ = std::make_unique<TrayMenu>([this](int id) {
+        if (controller_) {
+            controller_->runMenuItem(id);
+        }
+    });
+    StatusBarController::Collaborators c{
+        engine_,
+        presence,
+        [this](std::optional<QPoint> point) { popover_.toggle(point); },
+        [this] { popover_.close(); },
+        [this](std::optional<DashboardSection> section) { dashboard_.show(section); },
+        settings_.quit,
+        [this](const std::vector<StatusMenuItem>& items, QPoint point) {
+            menu_->show(items, point);
+        },
+        [this] { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; },
+        [this] { return panelIsDark(); }};
+    controller_ = std::make_unique<StatusBarController>(std::move(c));
+    services_.dashboard.setTrayNotice({});
+    emit trayChanged();
+}
+
+void TrayApplication::watchForHosts() {
+    hostWatcher_ = std::make_unique<QDBusServiceWatcher>(
+        QString::fromLatin1(StatusNotifierItem::watcherService), settings_.sessionBus,
+        QDBusServiceWatcher::WatchForRegistration);
+    connect(hostWatcher_.get(), &QDBusServiceWatcher::serviceRegistered, this,
+            &TrayApplication::hostRegistered);
+    settings_.sessionBus.connect(QString::fromLatin1(StatusNotifierItem::watcherService),
+                                 QString::fromLatin1(StatusNotifierItem::watcherPath),
+                                 QString::fromLatin1(StatusNotifierItem::watcherInterface),
+                                 QStringLiteral("StatusNotifierHostRegistered"), this,
+                                 SLOT(hostRegistered()));
+}
+
+void TrayApplication::hostRegistered() {
+    if (trayKind_ != Tray::none || removed_) {
+        return;
+    }
+    if (createStatusNotifierItem()) {
+        settings_.sessionBus.disconnect(QString::fromLatin1(StatusNotifierItem::watcherService),
+                                        QString::fromLatin1(StatusNotifierItem::watcherPath),
+                                        QString::fromLatin1(StatusNotifierItem::watcherInterface),
+                                        QStringLiteral("StatusNotifierHostRegistered"), this,
+                                        SLOT(hostRegistered()));
+        hostWatcher_.reset();
+    }
+}
+
+void TrayApplication::reopen() {
+    if (!dashboard_.isVisible() && !popover_.isOpen()) {
+        dashboard_.show();
+    } else if (dashboard_.isVisible()) {
+        dashboard_.show(); // raised
+    }
+}
+
+void TrayApplication::removeTray() {
+    if (removed_) {
+        return;
+    }
+    removed_ = true;
+    if (controller_) {
+        controller_->invalidate();
+    }
+    controller_.reset();
+    sni_.reset();
+    xembed_.reset();
+    trayKind_ = Tray::none;
+}
+
+bool TrayApplication::panelIsDark() const {
+    // GNOME's top bar is dark in both schemes.
+    if (settings_.currentDesktop.find("GNOME") != std::string::npos) {
+        return true;
+    }
+    return services_.theme.dark();
+}
+
+} // namespace ventoral

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "application/qml/PanelModule.h"
+#include "application/shell/DesktopColorScheme.h"
+#include "application/tray/DashboardWindow.h"
+#include "application/tray/PopoverWindow.h"
+#include "application/tray/StatusBarController.h"
+#include "application/tray/TrayPresences.h"
+#include "platform/process/DesktopApplications.h"
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QQmlEngine>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QDBusServiceWatcher;
+
+namespace ventoral {
+
+class FanViewModel;
+
+// The graphical half of the application: the panels over the engine, the tray item (a
+// StatusNotifierItem where a host shows one, else an XEmbed icon on X11, else none and the
+// dashboard instead, until a host appears), the popover and the dashboard windows.
+class TrayApplication : public QObject {
+    Q_OBJECT
+public:
+    enum class Tray { none, statusNotifierItem, xembed };
+
+    struct Settings {
+        QDBusConnection sessionBus;
+        std::string currentDesktop; // XDG_CURRENT_DESKTOP
+        std::function<void()> quit;
+        PopoverModel::Actions popoverActions;
+        MenuBarPageModel::StartAtLogin startAtLogin;
+        std::optional<std::string> version;
+    };
+
+    TrayApplication(FanViewModel& engine, Settings settings, QObject* parent = nullptr);
+    ~TrayApplication() override;
+
+    // The launch: the tray item, or the dashboard where no tray shows one.
+    void launch();
+    // Re-activation (a second launch): the dashboard where it was, when no window is shown.
+    void reopen();
+    // The tray item goes: first of the termination steps, before the fans are handed back.
+    void removeTray();
+
+    Tray tray() const { return trayKind_; }
+    PanelServices& services() { return services_; }
+    DashboardWindow& dashboard() { return dashboard_; }
+    PopoverWindow& popover() { return popover_; }
+    StatusBarController* controller() { return controller_.get(); }
+    SniTrayPresence* statusNotifierItem() { return sni_.get(); }
+
+signals:
+    void trayChanged();
+
+private:
+    bool createStatusNotifierItem();
+    bool createXEmbedTray();
+    void attachController(TrayPresence& presence);
+    void watchForHosts();
+    bool panelIsDark() const;
+
+    FanViewModel& engine_;
+    Settings settings_;
+    QQmlEngine qml_;
+    PanelServices services_;
+    DesktopColorScheme colors_;
+    DesktopApplications applications_;
+    DashboardWindow dashboard_;
+    PopoverWindow popover_;
+    std::unique_ptr<SniTrayPresence> sni_;
+    std::unique_ptr<XEmbedTrayPresence> xembed_;
+    std::unique_ptr<TrayMenu> menu_;
+    std::unique_ptr<StatusBarController> controller_;
+    std::unique_ptr<QDBusServiceWatcher> hostWatcher_;
+    QElapsedTimer clock_;
+    Tray trayKind_ = Tray::none;
+    bool removed_ = false;
+
+public slots:
+    // The watcher's StatusNotifierHostRegistered: a tray appeared.
+    void hostRegistered();
+};
+
+} // namespace ventoral

@@ -1,0 +1,222 @@
+#include "application/tray/StatusBarController.h"
+
+#include "application/engine/FanViewModel.h"
+#include "application/menubar/ClassicFanFrames.h"
+#include "application/menubar/TrioMenuBarIconRenderer.h"
+
+#include <cmath>
+
+namespace ventoral {
+namespace {
+
+// The sizes hosts ask for: the panel's 22 points at one and two pixels per point.
+constexpr int smallIcon = 22;
+constexpr int largeIcon = 44;
+
+QColor panelForeground(bool dark) {
+    return dark ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+std::vector<QImage> bothSizes(const QImage& drawn) {
+    std::vector<QImage> sizes;
+    for (int side : {smallIcon, largeIcon}) {
+        QImage image = drawn.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image.setDevicePixelRatio(1);
+        sizes.push_back(image);
+    }
+    return sizes;
+}
+
+} // namespace
+
+StatusBarController::StatusBarController(Collaborators collaborators, QObject* parent)
+    : QObject(parent), c_(std::move(collaborators)) {
+    timer_.setTimerType(Qt::CoarseTimer);
+    connect(&timer_, &QTimer::timeout, this, &StatusBarController::stepFanSpinAnimation);
+    for (auto field : {&FanViewModel::menuBarSettingsChanged, &FanViewModel::fansChanged,
+                       &FanViewModel::batteryStateChanged, &FanViewModel::powerTelemetryChanged,
+                       &FanViewModel::activeSelectionChanged, &FanViewModel::cpuTemperatureChanged,
+                       &FanViewModel::gpuTemperatureChanged}) {
+        connect(&c_.engine, field, this, &StatusBarController::scheduleRefresh);
+    }
+    connect(&c_.tray, &TrayPresence::activated, this, [this](std::optional<QPoint> point) {
+        if (c_.togglePopover) {
+            c_.togglePopover(point);
+        }
+    });
+    connect(&c_.tray, &TrayPresence::contextMenuRequested, this,
+            &StatusBarController::presentContextMenu);
+    connect(&c_.tray, &TrayPresence::menuItemClicked, this, &StatusBarController::runMenuItem);
+    c_.tray.setToolTip(QString());
+    refreshMenu();
+    refresh();
+}
+
+StatusBarController::~StatusBarController() {
+    invalidate();
+}
+
+void StatusBarController::invalidate() {
+    if (!observing_) {
+        return;
+    }
+    observing_ = false;
+    disconnect(&c_.engine, nullptr, this, nullptr);
+    stopFanSpinTimer();
+    if (c_.closePopover) {
+        c_.closePopover();
+    }
+    c_.tray.remove();
+}
+
+void StatusBarController::scheduleRefresh() {
+    // Several fields change in one tick: the item is brought up to date once after it.
+    if (refreshPending_ || !observing_) {
+        return;
+    }
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshPending_ = false;
+        if (observing_) {
+            refresh();
+        }
+    });
+}
+
+void StatusBarController::refresh() {
+    refreshMenu();
+    applyButtonStateIfChanged(currentState());
+}
+
+MenuBarButtonPresentationState StatusBarController::currentState() const {
+    const FanViewModel& e = c_.engine;
+    MenuBarButtonInputs in;
+    in.settings = e.menuBarSettings();
+    in.labelText = e.menuBarLabelText();
+    in.averageRPM = e.averageRPM();
+    in.averageMinRPM = e.averageMinRPM();
+    in.averageMaxRPM = e.averageMaxRPM();
+    in.averageFanPercentage = e.averageFanPercentage();
+    in.battery = e.batteryState();
+    in.power = e.powerTelemetry();
+    in.isManualOverride = !e.activeSelection().isAutomatic();
+    return MenuBarButtonPresentation::build(in);
+}
+
+void StatusBarController::refreshMenu() {
+    c_.tray.setMenuItems(
+        StatusMenu::items(c_.engine.batteryState().isLowPowerMode, c_.engine.activeSelection()));
+}
+
+void StatusBarController::applyButtonStateIfChanged(const MenuBarButtonPresentationState& state) {
+    if (last_ && *last_ == state) {
+        return;
+    }
+    last_ = state;
+    const MenuBarButtonContent content = MenuBarButtonPresentation::content(state);
+    switch (content.icon) {
+    case MenuBarButtonContent::Icon::classicFan:
+        showClassicFan(spin_.bucket());
+        updateFanSpinTimer(state.classicFanDegreesPerSecond);
+        break;
+    case MenuBarButtonContent::Icon::trio: {
+        stopFanSpinTimer();
+        const auto image = TrioMenuBarIconRenderer::renderDynamicMenuBarImage(
+            *state.trioKey, static_cast<double>(largeIcon) / smallIcon, c_.panelIsDark);
+        ++iconUpdates_;
+        c_.tray.setIcon(image ? bothSizes(*image) : std::vector<QImage>{});
+        break;
+    }
+    case MenuBarButtonContent::Icon::none:
+        stopFanSpinTimer();
+        ++iconUpdates_;
+        c_.tray.setIcon({});
+        break;
+    }
+    c_.tray.setLabel(QString::fromStdString(content.title));
+    c_.tray.setToolTip(QString::fromStdString(state.labelText));
+}
+
+void StatusBarController::showClassicFan(int bucket) {
+    const QColor color = panelForeground(c_.panelIsDark && c_.panelIsDark());
+    ++iconUpdates_;
+    c_.tray.setIcon({ClassicFanFrames::frame(bucket, smallIcon, color),
+                     ClassicFanFrames::frame(bucket, largeIcon, color)});
+}
+
+void StatusBarController::updateFanSpinTimer(double degreesPerSecond) {
+    const auto command = spin_.setSpeed(degreesPerSecond, c_.now());
+    switch (command.action) {
+    case FanSpinAnimator::TimerCommand::Action::start:
+        timer_.start(static_cast<int>(std::lround(command.interval * 1000)));
+        break;
+    case FanSpinAnimator::TimerCommand::Action::stop:
+        timer_.stop();
+        break;
+    case FanSpinAnimator::TimerCommand::Action::keep:
+        break;
+    }
+}
+
+void StatusBarController::stopFanSpinTimer() {
+    timer_.stop();
+    spin_.stop();
+}
+
+void StatusBarController::stepFanSpinAnimation() {
+    const bool spinning = last_ && last_->showIcon &&
+                          last_->iconStyle == MenuBarIconStyle::fanBlades &&
+                          spin_.degreesPerSecond() > 0;
+    if (!spinning || !observing_) {
+        stopFanSpinTimer();
+        return;
+    }
+    if (const auto bucket = spin_.step(c_.now())) {
+        showClassicFan(*bucket);
+    }
+}
+
+void StatusBarController::presentContextMenu(QPoint nativePoint) {
+    if (c_.closePopover) {
+        c_.closePopover();
+    }
+    if (c_.showMenu) {
+        c_.showMenu(
+            StatusMenu::items(c_.engine.batteryState().isLowPowerMode, c_.engine.activeSelection()),
+            nativePoint);
+    }
+}
+
+void StatusBarController::runMenuItem(int id) {
+    const auto items =
+        StatusMenu::items(c_.engine.batteryState().isLowPowerMode, c_.engine.activeSelection());
+    const auto it = std::find_if(items.begin(), items.end(),
+                                 [id](const StatusMenuItem& item) { return item.id == id; });
+    if (it == items.end()) {
+        return;
+    }
+    switch (it->action) {
+    case StatusMenuItem::Action::openDashboard:
+        if (c_.openDashboard) {
+            c_.openDashboard(it->section);
+        }
+        break;
+    case StatusMenuItem::Action::toggleLowPowerMode:
+        c_.engine.setLowPowerMode(!c_.engine.batteryState().isLowPowerMode);
+        break;
+    case StatusMenuItem::Action::selectPreset:
+        if (it->preset) {
+            c_.engine.selectPreset(ActivePresetSelection::builtin(*it->preset));
+        }
+        break;
+    case StatusMenuItem::Action::quit:
+        if (c_.quit) {
+            c_.quit();
+        }
+        break;
+    case StatusMenuItem::Action::none:
+        break;
+    }
+}
+
+} // namespace ventoral
