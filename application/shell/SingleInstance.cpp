@@ -31,7 +31,7 @@ SingleInstance::Outcome SingleInstance::claim() {
     QDBusMessage call =
         QDBusMessage::createMethodCall(name, QString::fromLatin1(objectPath),
                                        QString::fromLatin1(serviceName), QStringLiteral("Reopen"));
-    const QDBusMessage answer = bus_.call(call, QDBus::Block, 5000);
+    const QDBusMessage answer = bus_.call(call, QDBus::BlockWithGui, 5000);
     return answer.type() == QDBusMessage::ReplyMessage ? Outcome::reopened : Outcome::unshared;
 }
 

@@ -125,11 +125,10 @@ void TrayApplication::hostRegistered() {
 }
 
 void TrayApplication::reopen() {
-    if (!dashboard_.isVisible() && !popover_.isOpen()) {
-        dashboard_.show();
-    } else if (dashboard_.isVisible()) {
-        dashboard_.show(); // raised
-    }
+    // The popover would close as the new launch takes the focus; the dashboard comes up where
+    // it was, or is raised when it is already shown.
+    popover_.close();
+    dashboard_.show();
 }
 
 void TrayApplication::removeTray() {

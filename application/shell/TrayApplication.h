@@ -44,7 +44,7 @@ public:
 
     // The launch: the tray item, or the dashboard where no tray shows one.
     void launch();
-    // Re-activation (a second launch): the dashboard where it was, when no window is shown.
+    // Re-activation (a second launch): the dashboard, on the section it showed last.
     void reopen();
     // The tray item goes: first of the termination steps, before the fans are handed back.
     void removeTray();

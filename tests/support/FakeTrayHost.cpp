@@ -42,6 +42,12 @@ FakeTrayHost::FakeTrayHost(std::string address, bool hostRegistered)
                               "self.EmitSignal('" + std::string(watcher) +
                                   "', 'StatusNotifierItemRegistered', 's', [args[0]])"})
                   .exitStatus == 0;
+    // A host registering is what a watcher announces; an item waiting for a tray hears it.
+    if (up_ && hostRegistered) {
+        up_ = mockCall(address_,
+                       {"EmitSignal", "sssav", watcher, "StatusNotifierHostRegistered", "", "0"})
+                  .exitStatus == 0;
+    }
 }
 
 FakeTrayHost::~FakeTrayHost() {

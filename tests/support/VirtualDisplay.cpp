@@ -1,0 +1,48 @@
+#include "tests/support/VirtualDisplay.h"
+
+#include <csignal>
+#include <regex>
+#include <sstream>
+
+namespace ventoral::testing {
+
+VirtualDisplay::VirtualDisplay() {
+    // -displayfd picks a free display and prints its number when the server listens.
+    server_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{
+        "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    std::string number;
+    waitUntil(
+        [&] {
+            std::istringstream out(server_->output());
+            return static_cast<bool>(out >> number);
+        },
+        15);
+    if (!number.empty()) {
+        display_ = ":" + number;
+    }
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (server_) {
+        server_->stop(SIGTERM);
+    }
+}
+
+std::vector<VirtualDisplay::Window> VirtualDisplay::shownWindows() const {
+    std::vector<Window> shown;
+    const CommandResult tree =
+        runCommand({"/usr/bin/xwininfo", "-display", display_, "-root", "-tree"});
+    // 0x200007 "Title": ("class" "Class")  332x420+10+38  +10+38
+    const std::regex line(R"re((0x[0-9a-f]+) "([^"]*)":.*?\s(\d+)x(\d+)\+)re");
+    for (auto it = std::sregex_iterator(tree.out.begin(), tree.out.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        const CommandResult state =
+            runCommand({"/usr/bin/xwininfo", "-display", display_, "-id", (*it)[1]});
+        if (state.out.find("Map State: IsViewable") != std::string::npos) {
+            shown.push_back({(*it)[2], std::stoi((*it)[3]), std::stoi((*it)[4])});
+        }
+    }
+    return shown;
+}
+
+} // namespace ventoral::testing
