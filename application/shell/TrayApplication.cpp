@@ -16,7 +16,7 @@ namespace ventoral {
 
 TrayApplication::TrayApplication(FanViewModel& engine, Settings settings, QObject* parent)
     : QObject(parent), engine_(engine), settings_(std::move(settings)),
-      services_(engine, settings_.popoverActions, std::string(PopoverText::applicationId),
+      services_(engine, popoverActions(), std::string(PopoverText::applicationId),
                 settings_.version, settings_.startAtLogin),
       colors_(settings_.sessionBus,
               [] {
@@ -24,8 +24,7 @@ TrayApplication::TrayApplication(FanViewModel& engine, Settings settings, QObjec
                   return palette.color(QPalette::Window).lightness() <
                          palette.color(QPalette::WindowText).lightness();
               }),
-      applications_(DesktopApplications::settingsFromEnvironment("/proc", getuid())),
-      dashboard_(qml_, engine, settings_.quit), popover_(qml_, engine) {
+      applications_(DesktopApplications::settingsFromEnvironment("/proc", getuid())) {
     clock_.start();
     services_.theme.setDark(colors_.isDark());
     connect(&colors_, &DesktopColorScheme::changed, &services_.theme, &PanelTheme::setDark);
@@ -35,6 +34,40 @@ TrayApplication::TrayApplication(FanViewModel& engine, Settings settings, QObjec
 
 TrayApplication::~TrayApplication() {
     removeTray();
+    popover_.reset();
+    dashboard_.reset();
+}
+
+PopoverModel::Actions TrayApplication::popoverActions() {
+    PopoverModel::Actions actions = settings_.popoverActions;
+    actions.dismissPopover = [this] {
+        if (popover_) {
+            popover_->close();
+        }
+    };
+    actions.openDashboard = [this] { dashboard().show(); };
+    return actions;
+}
+
+QQmlEngine& TrayApplication::qml() {
+    if (!qml_) {
+        qml_ = std::make_unique<QQmlEngine>();
+    }
+    return *qml_;
+}
+
+DashboardWindow& TrayApplication::dashboard() {
+    if (!dashboard_) {
+        dashboard_ = std::make_unique<DashboardWindow>(qml(), engine_, settings_.quit);
+    }
+    return *dashboard_;
+}
+
+PopoverWindow& TrayApplication::popover() {
+    if (!popover_) {
+        popover_ = std::make_unique<PopoverWindow>(qml(), engine_);
+    }
+    return *popover_;
 }
 
 void TrayApplication::launch() {
@@ -44,7 +77,7 @@ void TrayApplication::launch() {
     // No tray shows an item: the window is the program's face until one does.
     services_.dashboard.setTrayNotice(
         QString::fromStdString(Dashboard::noTrayNotice(settings_.currentDesktop)));
-    dashboard_.show();
+    dashboard().show();
     watchForHosts();
 }
 
@@ -83,9 +116,13 @@ void TrayApplication::attachController(TrayPresence& presence) {
     StatusBarController::Collaborators c{
         engine_,
         presence,
-        [this](std::optional<QPoint> point) { popover_.toggle(point); },
-        [this] { popover_.close(); },
-        [this](std::optional<DashboardSection> section) { dashboard_.show(section); },
+        [this](std::optional<QPoint> point) { popover().toggle(point); },
+        [this] {
+            if (popover_) {
+                popover_->close();
+            }
+        },
+        [this](std::optional<DashboardSection> section) { dashboard().show(section); },
         settings_.quit,
         [this](const std::vector<StatusMenuItem>& items, QPoint point) {
             menu_->show(items, point);
@@ -127,8 +164,10 @@ void TrayApplication::hostRegistered() {
 void TrayApplication::reopen() {
     // The popover would close as the new launch takes the focus; the dashboard comes up where
     // it was, or is raised when it is already shown.
-    popover_.close();
-    dashboard_.show();
+    if (popover_) {
+        popover_->close();
+    }
+    dashboard().show();
 }
 
 void TrayApplication::removeTray() {

@@ -51,8 +51,10 @@ public:
 
     Tray tray() const { return trayKind_; }
     PanelServices& services() { return services_; }
-    DashboardWindow& dashboard() { return dashboard_; }
-    PopoverWindow& popover() { return popover_; }
+    // The windows and their QML engine are made when first needed: a tray item alone holds
+    // no view.
+    DashboardWindow& dashboard();
+    PopoverWindow& popover();
     StatusBarController* controller() { return controller_.get(); }
     SniTrayPresence* statusNotifierItem() { return sni_.get(); }
 
@@ -65,15 +67,17 @@ private:
     void attachController(TrayPresence& presence);
     void watchForHosts();
     bool panelIsDark() const;
+    QQmlEngine& qml();
+    PopoverModel::Actions popoverActions();
 
     FanViewModel& engine_;
     Settings settings_;
-    QQmlEngine qml_;
+    std::unique_ptr<QQmlEngine> qml_;
     PanelServices services_;
     DesktopColorScheme colors_;
     DesktopApplications applications_;
-    DashboardWindow dashboard_;
-    PopoverWindow popover_;
+    std::unique_ptr<DashboardWindow> dashboard_;
+    std::unique_ptr<PopoverWindow> popover_;
     std::unique_ptr<SniTrayPresence> sni_;
     std::unique_ptr<XEmbedTrayPresence> xembed_;
     std::unique_ptr<TrayMenu> menu_;
