@@ -93,6 +93,9 @@ int main(int argc, char** argv) {
     if (graphical) {
         // The panels are drawn by Qt Quick's software renderer: no GPU context to hold.
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        // The panels draw their own look over the plain controls style, the same on every
+        // desktop (and as the snapshots show it).
+        qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
         app = std::make_unique<QApplication>(argc, argv);  // the tray's menu is a QMenu
         QGuiApplication::setQuitOnLastWindowClosed(false); // closing the dashboard is no quit
         QGuiApplication::setDesktopFileName(QString::fromUtf8(PopoverText::applicationId.data(),

@@ -4,11 +4,10 @@
 #include "application/ui/DashboardPresenter.h"
 
 #include <QGuiApplication>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 
 namespace ventoral {
@@ -87,18 +86,6 @@ void DashboardWindow::createWindow() {
             QTimer::singleShot(0, this, &DashboardWindow::releaseContentIfClosed);
         }
     });
-    const auto shortcut = [this](const QKeySequence& keys, auto action) {
-        auto* s = new QShortcut(keys, window_.get());
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, action);
-    };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
-        if (quit_) {
-            quit_();
-        }
-    });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { show(); });
 }
 
 bool DashboardWindow::createContent() {
@@ -147,8 +134,32 @@ void DashboardWindow::releaseContentIfClosed() {
 }
 
 bool DashboardWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_.get() && event->type() == QEvent::Close) {
+    if (watched != window_.get()) {
+        return QObject::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::Close) {
         hidden();
+    }
+    // The main menu's keys, seen before any view: no text field uses them.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::ControlModifier) {
+            switch (key->key()) {
+            case Qt::Key_Q:
+                if (quit_) {
+                    quit_();
+                }
+                return true;
+            case Qt::Key_W:
+                close();
+                return true;
+            case Qt::Key_Comma:
+                show();
+                return true;
+            default:
+                break;
+            }
+        }
     }
     return QObject::eventFilter(watched, event);
 }
