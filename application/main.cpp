@@ -114,9 +114,23 @@ int main(int argc, char** argv) {
             desktop->reopen();
         }
     });
-    if (graphical && instance.claim() == SingleInstance::Outcome::reopened) {
+    switch (instance.claim()) {
+    case SingleInstance::Outcome::reopened:
         return 0;
+    case SingleInstance::Outcome::otherRunning:
+        std::fputs("VentoralController: already running in this session\n", stderr);
+        return 0;
+    case SingleInstance::Outcome::first:
+    case SingleInstance::Outcome::unshared:
+        break;
     }
+    // Quitting (the menu, Ctrl+Q, the session ending) removes the item before the engine,
+    // connected later, hands the fans back.
+    QObject::connect(app.get(), &QCoreApplication::aboutToQuit, [&desktop] {
+        if (desktop) {
+            desktop->removeTray();
+        }
+    });
     // Taken before the engine starts, so a stop request during start-up ends cleanly too.
     FanViewModel* engine = nullptr;
     TerminationSignals terminations([&engine, &desktop](int) {
@@ -129,6 +143,10 @@ int main(int argc, char** argv) {
         QCoreApplication::quit();
     });
     engine = &FanViewModel::shared();
+    // A process ended from inside (the display's connection lost, a fatal error) still hands
+    // the fans back; after a normal end this does nothing.
+    static FanViewModel* engineAtExit = engine;
+    std::atexit([] { engineAtExit->handleTermination(); });
     // What the user must know goes to standard error too.
     QObject::connect(engine, &FanViewModel::lastErrorMessageChanged, [engine] {
         if (const auto& message = engine->lastErrorMessage()) {

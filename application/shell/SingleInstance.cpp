@@ -19,20 +19,27 @@ SingleInstance::Outcome SingleInstance::claim() {
     if (!bus_.isConnected() || !bus_.interface()) {
         return Outcome::unshared;
     }
+    // The object first: a second launch that sees the name finds it to call.
+    const QString path = QString::fromLatin1(objectPath);
+    const bool exported = bus_.registerObject(path, this, QDBusConnection::ExportAllSlots);
     const QString name = QString::fromLatin1(serviceName);
     const auto reply =
         bus_.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
                                           QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
-        bus_.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportAllSlots);
         owner_ = true;
         return Outcome::first;
     }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(name, QString::fromLatin1(objectPath),
-                                       QString::fromLatin1(serviceName), QStringLiteral("Reopen"));
-    const QDBusMessage answer = bus_.call(call, QDBus::BlockWithGui, 5000);
-    return answer.type() == QDBusMessage::ReplyMessage ? Outcome::reopened : Outcome::unshared;
+    if (exported) {
+        bus_.unregisterObject(path);
+    }
+    if (!reply.isValid()) {
+        return Outcome::unshared;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(name, path, QString::fromLatin1(serviceName),
+                                                       QStringLiteral("Reopen"));
+    const QDBusMessage answer = bus_.call(call, QDBus::BlockWithGui, 10000);
+    return answer.type() == QDBusMessage::ReplyMessage ? Outcome::reopened : Outcome::otherRunning;
 }
 
 void SingleInstance::Reopen() {

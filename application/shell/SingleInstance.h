@@ -16,9 +16,10 @@ public:
     static constexpr const char* objectPath = "/com/tesvane/VentoralController";
 
     enum class Outcome {
-        first,    // this process owns the name now
-        reopened, // another process owned it and was asked to reopen: this one exits
-        unshared, // no session bus, or the name could not be taken: run alone
+        first,        // this process owns the name now
+        reopened,     // another process owns it and was asked to reopen: this one exits
+        otherRunning, // another process owns it but did not answer: this one exits all the same
+        unshared,     // no session bus: run alone
     };
 
     SingleInstance(QDBusConnection bus, std::function<void()> reopen, QObject* parent = nullptr);

@@ -28,6 +28,11 @@ TrayApplication::TrayApplication(FanViewModel& engine, Settings settings, QObjec
     clock_.start();
     services_.theme.setDark(colors_.isDark());
     connect(&colors_, &DesktopColorScheme::changed, &services_.theme, &PanelTheme::setDark);
+    connect(&colors_, &DesktopColorScheme::changed, this, [this] {
+        if (controller_) {
+            controller_->appearanceChanged();
+        }
+    });
     registerPanelModule(services_);
     AppIcon::setLookup([this](const std::string& bundle) { return applications_.iconFor(bundle); });
 }
@@ -85,7 +90,9 @@ bool TrayApplication::createStatusNotifierItem() {
     if (!StatusNotifierItem::hostAvailable(settings_.sessionBus)) {
         return false;
     }
-    auto sni = std::make_unique<SniTrayPresence>(settings_.sessionBus);
+    // Plasma shows the tool tip, not XAyatanaLabel.
+    const bool showsLabel = settings_.currentDesktop.find("KDE") == std::string::npos;
+    auto sni = std::make_unique<SniTrayPresence>(settings_.sessionBus, showsLabel);
     if (!sni->publish()) {
         return false;
     }
@@ -157,15 +164,16 @@ void TrayApplication::hostRegistered() {
                                         QString::fromLatin1(StatusNotifierItem::watcherInterface),
                                         QStringLiteral("StatusNotifierHostRegistered"), this,
                                         SLOT(hostRegistered()));
-        hostWatcher_.reset();
+        // Inside the watcher's own signal: it goes once the signal is done.
+        hostWatcher_.release()->deleteLater();
     }
 }
 
 void TrayApplication::reopen() {
-    // The popover would close as the new launch takes the focus; the dashboard comes up where
-    // it was, or is raised when it is already shown.
-    if (popover_) {
-        popover_->close();
+    // As re-activation does: the dashboard where it was when no window is shown. A shown
+    // dashboard is raised, as activating an application raises its windows.
+    if (popover_ && popover_->isOpen() && !(dashboard_ && dashboard_->isVisible())) {
+        return;
     }
     dashboard().show();
 }

@@ -261,6 +261,8 @@ DBusMenuLayoutItem DBusMenuExporter::layout(int parentId, int depth,
 void DBusMenuExporter::event(int id, const QString& eventId) {
     if (eventId == QLatin1String("clicked") && id != 0 && contains(id)) {
         emit itemClicked(id);
+    } else if (eventId == QLatin1String("opened") && id == 0) {
+        emit aboutToShow();
     }
 }
 

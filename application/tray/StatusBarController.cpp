@@ -47,6 +47,12 @@ StatusBarController::StatusBarController(Collaborators collaborators, QObject* p
     connect(&c_.tray, &TrayPresence::contextMenuRequested, this,
             &StatusBarController::presentContextMenu);
     connect(&c_.tray, &TrayPresence::menuItemClicked, this, &StatusBarController::runMenuItem);
+    // A menu the host draws closes the popover as ours does.
+    connect(&c_.tray, &TrayPresence::menuOpening, this, [this] {
+        if (c_.closePopover) {
+            c_.closePopover();
+        }
+    });
     c_.tray.setToolTip(QString());
     refreshMenu();
     refresh();
@@ -129,12 +135,25 @@ void StatusBarController::applyButtonStateIfChanged(const MenuBarButtonPresentat
     }
     case MenuBarButtonContent::Icon::none:
         stopFanSpinTimer();
-        ++iconUpdates_;
-        c_.tray.setIcon({});
+        if (c_.tray.showsLabel()) {
+            ++iconUpdates_;
+            c_.tray.setIcon({});
+        } else {
+            // A host that shows no label would show nothing at all: a still fan instead.
+            showClassicFan(0);
+        }
         break;
     }
     c_.tray.setLabel(QString::fromStdString(content.title));
     c_.tray.setToolTip(QString::fromStdString(state.labelText));
+}
+
+void StatusBarController::appearanceChanged() {
+    if (!observing_) {
+        return;
+    }
+    last_.reset();
+    refresh();
 }
 
 void StatusBarController::showClassicFan(int bucket) {

@@ -53,6 +53,8 @@ public:
     // How many times an icon was handed to the tray.
     int iconUpdates() const { return iconUpdates_; }
 
+    // The desktop's colours changed: the icon is drawn again for the panel.
+    void appearanceChanged();
     void presentContextMenu(QPoint nativePoint);
     void runMenuItem(int id);
     // A timer tick of the classic fan, public for tests that drive time themselves.

@@ -27,6 +27,8 @@ public:
     virtual void setMenuItems(const std::vector<StatusMenuItem>& items) = 0;
     // The item leaves the tray.
     virtual void remove() = 0;
+    // Whether the host shows the label beside the icon (some show only the icon).
+    virtual bool showsLabel() const = 0;
 
 signals:
     // A left click: where, in native pixels, when the host said.
@@ -34,6 +36,8 @@ signals:
     void contextMenuRequested(QPoint nativePoint);
     // An item of a menu the host drew itself.
     void menuItemClicked(int id);
+    // The host is about to show the menu it draws itself.
+    void menuOpening();
 };
 
 } // namespace ventoral

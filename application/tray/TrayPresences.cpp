@@ -29,14 +29,16 @@ QPoint nativePoint(QPoint logical) {
 
 } // namespace
 
-SniTrayPresence::SniTrayPresence(QDBusConnection bus, QObject* parent)
-    : TrayPresence(parent), menu_(bus), item_(bus, QString::fromLatin1(DBusMenuExporter::path)) {
+SniTrayPresence::SniTrayPresence(QDBusConnection bus, bool showsLabel, QObject* parent)
+    : TrayPresence(parent), menu_(bus), item_(bus, QString::fromLatin1(DBusMenuExporter::path)),
+      showsLabel_(showsLabel) {
     connect(&item_, &StatusNotifierItem::activated, this,
             [this](QPoint point) { emit activated(point); });
     // A host without a menu of its own asks for one.
     connect(&item_, &StatusNotifierItem::contextMenuRequested, this,
             &TrayPresence::contextMenuRequested);
     connect(&menu_, &DBusMenuExporter::itemClicked, this, &TrayPresence::menuItemClicked);
+    connect(&menu_, &DBusMenuExporter::aboutToShow, this, &TrayPresence::menuOpening);
 }
 
 SniTrayPresence::~SniTrayPresence() {

@@ -17,7 +17,8 @@ namespace ventoral {
 class SniTrayPresence : public TrayPresence {
     Q_OBJECT
 public:
-    explicit SniTrayPresence(QDBusConnection bus, QObject* parent = nullptr);
+    // `showsLabel`: whether the desktop's host shows XAyatanaLabel (Plasma does not).
+    SniTrayPresence(QDBusConnection bus, bool showsLabel, QObject* parent = nullptr);
     ~SniTrayPresence() override;
 
     // On the bus and registered with the watcher (when there is one).
@@ -30,10 +31,12 @@ public:
     void setToolTip(const QString& description) override;
     void setMenuItems(const std::vector<StatusMenuItem>& items) override;
     void remove() override;
+    bool showsLabel() const override { return showsLabel_; }
 
 private:
     DBusMenuExporter menu_;
     StatusNotifierItem item_;
+    bool showsLabel_;
 };
 
 // The tray item in an XEmbed tray, where no StatusNotifierItem host exists. There is no label
@@ -49,6 +52,7 @@ public:
     void setToolTip(const QString& description) override;
     void setMenuItems(const std::vector<StatusMenuItem>& items) override;
     void remove() override;
+    bool showsLabel() const override { return false; }
 
 private:
     void updateToolTip();

@@ -104,7 +104,18 @@ TEST_F(TrayEndToEnd, TheItemItsMenuThePopoverASecondLaunchAndQuitting) {
         15))
         << "the popover opens on Activate";
 
-    // A second launch opens the dashboard in the first and ends.
+    // Activate again closes it; then a second launch opens the dashboard in the first and ends.
+    ASSERT_EQ(item(service, {"/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", "ii",
+                             "640", "4"})
+                  .exitStatus,
+              0);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto windows = display.shownWindows();
+            return std::none_of(windows.begin(), windows.end(),
+                                [](const auto& w) { return w.width == 332; });
+        },
+        15));
     auto second = launch();
     EXPECT_TRUE(waitUntil([&] { return !second->isRunning(); }, 20));
     EXPECT_EQ(second->stop(SIGTERM), 0) << second->errorOutput();

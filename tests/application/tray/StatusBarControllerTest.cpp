@@ -20,6 +20,8 @@ public:
     void setToolTip(const QString& description) override { tip = description; }
     void setMenuItems(const std::vector<StatusMenuItem>& items) override { menu = items; }
     void remove() override { removed = true; }
+    bool showsLabel() const override { return labelShown; }
+    bool labelShown = true;
     int icons = 0;
     std::vector<QImage> lastIcon;
     QString label, tip;
@@ -104,6 +106,23 @@ TEST_F(Controller, AStoppedFanOrAHiddenIconStopsTheTimer) {
     EXPECT_FALSE(controller->isSpinTimerRunning());
     EXPECT_EQ(tray.label, "Fan") << "an icon hidden with an empty label";
     EXPECT_TRUE(tray.lastIcon.empty());
+}
+
+TEST_F(Controller, AHostWithoutLabelsKeepsAStillFanForAHiddenIcon) {
+    tray.labelShown = false;
+    MenuBarButtonPresentationState hidden;
+    hidden.showIcon = false;
+    hidden.labelText = "61°C";
+    controller->applyButtonStateIfChanged(hidden);
+    EXPECT_EQ(tray.lastIcon.size(), 2U) << "something to click on";
+    EXPECT_FALSE(controller->isSpinTimerRunning());
+}
+
+TEST_F(Controller, AChangeOfTheDesktopsColoursDrawsTheIconAgain) {
+    controller->applyButtonStateIfChanged(classic(0));
+    const int icons = tray.icons;
+    controller->appearanceChanged();
+    EXPECT_GT(tray.icons, icons);
 }
 
 TEST_F(Controller, AnEqualStateTouchesNothing) {

@@ -68,7 +68,7 @@ protected:
         connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
             QString::fromStdString(bus.address()), QStringLiteral("item-side")));
         ASSERT_TRUE(StatusNotifierItem::hostAvailable(*connection));
-        presence = std::make_unique<SniTrayPresence>(*connection);
+        presence = std::make_unique<SniTrayPresence>(*connection, true);
         ASSERT_TRUE(presence->publish());
         StatusBarController::Collaborators c{
             engine(),
@@ -126,6 +126,22 @@ TEST_F(Tray, RegistersWithTheWatcherAndShowsItsProperties) {
     EXPECT_EQ(pixmaps[0].width, 22);
     EXPECT_EQ(pixmaps[1].width, 44);
     EXPECT_EQ(pixmaps[1].pixels.size(), 44 * 44 * 4);
+    // ARGB in network byte order: a corner of the ring's square is clear, so alpha comes first.
+    EXPECT_EQ(static_cast<unsigned char>(pixmaps[1].pixels.at(0)), 0);
+
+    // Hosts read everything at once.
+    const QDBusMessage all =
+        side->call(StatusNotifierItem::itemPath, "org.freedesktop.DBus.Properties", "GetAll",
+                   {QString::fromLatin1(StatusNotifierItem::itemInterface)});
+    ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
+    const QDBusMessage menuAll =
+        side->call(DBusMenuExporter::path, "org.freedesktop.DBus.Properties", "GetAll",
+                   {QString::fromLatin1(DBusMenuExporter::interface)});
+    ASSERT_EQ(menuAll.type(), QDBusMessage::ReplyMessage) << menuAll.errorMessage().toStdString();
+    EXPECT_EQ(
+        side->call(DBusMenuExporter::path, "org.freedesktop.DBus.Introspectable", "Introspect")
+            .type(),
+        QDBusMessage::ReplyMessage);
 
     const std::string label = engine().menuBarLabelText();
     EXPECT_EQ(side->property("XAyatanaLabel").toString().toStdString(),
@@ -200,6 +216,12 @@ TEST_F(Tray, ClicksOpenThePopoverAndTheMenu) {
     ASSERT_TRUE(eventually([&] { return menus.size() == 1; }, 2000));
     EXPECT_EQ(menus.front(), QPoint(600, 10));
     EXPECT_EQ(closes, closesBefore + 1) << "the menu closes an open popover";
+    // A host that draws the exported menu itself says so before showing it.
+    side->call(DBusMenuExporter::path, DBusMenuExporter::interface, "AboutToShow", {0});
+    EXPECT_EQ(closes, closesBefore + 2) << "and its menu closes the popover too";
+    side->call(DBusMenuExporter::path, DBusMenuExporter::interface, "Event",
+               {0, QStringLiteral("opened"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_TRUE(eventually([&] { return closes == closesBefore + 3; }, 2000));
 }
 
 TEST_F(Tray, AWatcherThatRestartsGetsTheItemAgain) {
