@@ -7,18 +7,33 @@
 namespace ventoral::testing {
 
 VirtualDisplay::VirtualDisplay() {
-    // -displayfd picks a free display and prints its number when the server listens.
-    server_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{
-        "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-    std::string number;
-    waitUntil(
-        [&] {
-            std::istringstream out(server_->output());
-            return static_cast<bool>(out >> number);
-        },
-        15);
-    if (!number.empty()) {
-        display_ = ":" + number;
+    // A server that printed its display but cannot be reached is started again, once.
+    for (int attempt = 0; attempt < 2 && display_.empty(); ++attempt) {
+        if (server_) {
+            server_->stop(SIGTERM);
+        }
+        // -displayfd picks a free display and prints its number when the server listens.
+        server_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{
+            "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        std::string number;
+        waitUntil(
+            [&] {
+                std::istringstream out(server_->output());
+                return static_cast<bool>(out >> number);
+            },
+            15);
+        if (number.empty()) {
+            continue;
+        }
+        const std::string display = ":" + number;
+        if (waitUntil(
+                [&] {
+                    return runCommand({"/usr/bin/xwininfo", "-display", display, "-root"})
+                               .exitStatus == 0;
+                },
+                10)) {
+            display_ = display;
+        }
     }
 }
 
