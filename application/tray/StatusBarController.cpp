@@ -109,9 +109,12 @@ MenuBarButtonPresentationState StatusBarController::currentState() const {
     return MenuBarButtonPresentation::build(in);
 }
 
+std::vector<StatusMenuItem> StatusBarController::currentMenu() const {
+    return StatusMenu::items(c_.engine.batteryState().isLowPowerMode, c_.engine.activeSelection());
+}
+
 void StatusBarController::refreshMenu() {
-    c_.tray.setMenuItems(
-        StatusMenu::items(c_.engine.batteryState().isLowPowerMode, c_.engine.activeSelection()));
+    c_.tray.setMenuItems(currentMenu());
 }
 
 void StatusBarController::applyButtonStateIfChanged(const MenuBarButtonPresentationState& state) {
@@ -200,15 +203,12 @@ void StatusBarController::presentContextMenu(QPoint nativePoint) {
         c_.closePopover();
     }
     if (c_.showMenu) {
-        c_.showMenu(
-            StatusMenu::items(c_.engine.batteryState().isLowPowerMode, c_.engine.activeSelection()),
-            nativePoint);
+        c_.showMenu(currentMenu(), nativePoint);
     }
 }
 
 void StatusBarController::runMenuItem(int id) {
-    const auto items =
-        StatusMenu::items(c_.engine.batteryState().isLowPowerMode, c_.engine.activeSelection());
+    const auto items = currentMenu();
     const auto it = std::find_if(items.begin(), items.end(),
                                  [id](const StatusMenuItem& item) { return item.id == id; });
     if (it == items.end()) {

@@ -64,6 +64,7 @@ private:
     void scheduleRefresh();
     void refresh();
     MenuBarButtonPresentationState currentState() const;
+    std::vector<StatusMenuItem> currentMenu() const;
     void refreshMenu();
     void updateFanSpinTimer(double degreesPerSecond);
     void stopFanSpinTimer();

@@ -47,6 +47,10 @@ protected:
         argv.insert(argv.end(), call.begin(), call.end());
         return runCommand(argv);
     }
+    CommandResult activate(const std::string& service) const {
+        return item(service, {"/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", "ii",
+                              "640", "4"});
+    }
     CommandResult clickMenuItem(const std::string& service, int id) const {
         return item(service, {"/MenuBar", "com.canonical.dbusmenu", "Event", "isvu",
                               std::to_string(id), "clicked", "i", "0", "0"});
@@ -90,10 +94,7 @@ TEST_F(TrayEndToEnd, TheItemItsMenuThePopoverASecondLaunchAndQuitting) {
     }
     EXPECT_FALSE(windowShown(960, 740)) << "with a tray, no window at launch";
 
-    ASSERT_EQ(item(service, {"/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", "ii",
-                             "640", "4"})
-                  .exitStatus,
-              0);
+    ASSERT_EQ(activate(service).exitStatus, 0);
     EXPECT_TRUE(waitUntil(
         [&] {
             const auto windows = display.shownWindows();
@@ -105,10 +106,7 @@ TEST_F(TrayEndToEnd, TheItemItsMenuThePopoverASecondLaunchAndQuitting) {
         << "the popover opens on Activate";
 
     // Activate again closes it; then a second launch opens the dashboard in the first and ends.
-    ASSERT_EQ(item(service, {"/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", "ii",
-                             "640", "4"})
-                  .exitStatus,
-              0);
+    ASSERT_EQ(activate(service).exitStatus, 0);
     EXPECT_TRUE(waitUntil(
         [&] {
             const auto windows = display.shownWindows();
