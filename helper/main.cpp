@@ -64,6 +64,15 @@ std::unique_ptr<SmcTransport> makeTransport() {
     return std::make_unique<HwmonSmcTransport>(root, FanControlMemory::folderFor(root));
 }
 
+InstallEnvironment installEnvironment() {
+    return {InstallLayout{testSetting(EnvironmentSetting::rootPrefix).value_or("")},
+            ownExecutablePath(),
+            geteuid(),
+            getpid(),
+            std::cerr,
+            std::cout};
+}
+
 volatile std::sig_atomic_t stopRequested = 0;
 
 // A calibration asked to stop puts its fan back before the program ends.
@@ -98,10 +107,9 @@ int main(int argc, char** argv) {
     HelperServices services{
         [] { return std::make_unique<DirectSMCOperator>(makeTransport()); },
         setLowPowerMode,
-        [] {
-            InstallLayout layout{testSetting(EnvironmentSetting::rootPrefix).value_or("")};
-            return installHelperFiles(
-                {layout, ownExecutablePath(), geteuid(), getpid(), std::cerr, std::cout});
+        [] { return installHelperFiles(installEnvironment()); },
+        [](const std::function<void()>& handBackFans) {
+            return uninstallHelperFiles(installEnvironment(), handBackFans);
         },
         [&](DirectSMCOperator& smc) {
             return runHelperDaemon(smc, setLowPowerMode, geteuid(), hold, std::cerr);

@@ -5,20 +5,9 @@
 
 namespace ventoral {
 
-std::string shellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
-ElevationOutcome runWithPkexec(const std::string& pkexecPath, const std::string& shellCommand) {
-    auto run = runProgramCapturingOutput(pkexecPath, {"/bin/sh", "-c", shellCommand});
+ElevationOutcome runWithPkexec(const std::string& pkexecPath,
+                               const std::vector<std::string>& command) {
+    auto run = runProgramCapturingOutput(pkexecPath, command);
     if (!run.started) {
         return {ElevationOutcome::Kind::unavailable, {}};
     }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ventoral {
 
@@ -9,18 +10,18 @@ namespace ElevationText {
 inline constexpr const char* promptDismissed = "The administrator prompt was dismissed.";
 } // namespace ElevationText
 
-// The outcome of one shell command run as root after asking the user.
+// The outcome of one program run as root after asking the user.
 struct ElevationOutcome {
     enum class Kind { succeeded, failed, unavailable };
     Kind kind = Kind::unavailable;
     std::string message; // for `failed`: what the prompt or the command said
 };
-using ElevationRunner = std::function<ElevationOutcome(const std::string& shellCommand)>;
+// `command`: the program's absolute path, then its arguments.
+using ElevationRunner = std::function<ElevationOutcome(const std::vector<std::string>& command)>;
 
-// polkit's pkexec running `/bin/sh -c shellCommand`.
-ElevationOutcome runWithPkexec(const std::string& pkexecPath, const std::string& shellCommand);
-
-// The shell's single-quoted form of `text`.
-std::string shellQuoted(const std::string& text);
+// polkit's pkexec running `command` itself, never through a shell: its action for the program
+// then matches, and the prompt says what it is for.
+ElevationOutcome runWithPkexec(const std::string& pkexecPath,
+                               const std::vector<std::string>& command);
 
 } // namespace ventoral

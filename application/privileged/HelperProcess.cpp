@@ -89,8 +89,15 @@ std::optional<std::string> HelperLocator::bundledOrBuildHelper() const {
     return std::nullopt;
 }
 
+InstallLayout HelperLocator::installedLayout() const {
+    InstallLayout packaged = InstallLayout::packaged(layout.prefix);
+    return isExecutableFile(packaged.daemonBinary()) ? packaged : layout;
+}
+
 std::optional<std::string> HelperLocator::helperToRun() const {
-    const std::string installed[] = {layout.daemonBinary(), layout.commandBinary()};
+    const InstallLayout packaged = InstallLayout::packaged(layout.prefix);
+    const std::string installed[] = {packaged.daemonBinary(), packaged.commandBinary(),
+                                     layout.daemonBinary(), layout.commandBinary()};
     for (const std::string& path : installed) {
         if (isExecutableFile(path) && isHelperSetuid(path)) {
             return path;

@@ -23,9 +23,12 @@ bool isHelperOwnedByRoot(const std::string& path);
 
 // Where the helper program is: installed, beside this program, or in this project's build tree.
 struct HelperLocator {
-    InstallLayout layout;
+    InstallLayout layout; // the self-installed layout; the packaged one shares its prefix
     std::string ownExecutableFolder;
     std::string currentDirectory;
+
+    // A package's helper where one is installed, else the helper's own install.
+    InstallLayout installedLayout() const;
 
     // Beside this program or in the build tree.
     std::optional<std::string> bundledOrBuildHelper() const;

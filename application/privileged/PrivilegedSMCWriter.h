@@ -67,7 +67,8 @@ public:
     static PrivilegedSMCWriter& shared();
     ~PrivilegedSMCWriter() override;
 
-    const InstallLayout& layout() const { return locator_.layout; }
+    // Looked up each time: a package may be installed or removed while this runs.
+    InstallLayout layout() const { return locator_.installedLayout(); }
     const HelperLocator& helperLocator() const { return locator_; }
     std::string helperInstalledPath() const { return layout().daemonBinary(); }
     std::string localBinPath() const { return layout().commandBinary(); }
@@ -116,7 +117,8 @@ private:
     WriteResult runHelper(const std::string& path, bool isSetuid,
                           const std::vector<std::string>& arguments) const;
     void complete(WriteCompletion completion, WriteResult result);
-    void runElevated(std::string shellCommand, bool registerAfter, WriteCompletion completion);
+    void runElevated(std::vector<std::string> command, bool registerAfter,
+                     WriteCompletion completion);
     void runElevatedLowPowerModeFallback(const std::string& argVal, WriteCompletion completion);
     void setLowPowerModeAsUser(bool enabled, WriteCompletion completion);
 

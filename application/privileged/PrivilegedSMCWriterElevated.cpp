@@ -9,18 +9,18 @@ namespace ventoral {
 namespace Text = PrivilegedWriterText;
 namespace Cmd = HelperProtocol::Command;
 
-void PrivilegedSMCWriter::runElevated(std::string shellCommand, bool registerAfter,
+void PrivilegedSMCWriter::runElevated(std::vector<std::string> command, bool registerAfter,
                                       WriteCompletion completion) {
     std::weak_ptr<PrivilegedSMCWriter> weak = weak_from_this();
-    writerQueue_.async([weak, shellCommand = std::move(shellCommand), registerAfter,
+    writerQueue_.async([weak, command = std::move(command), registerAfter,
                         completion = std::move(completion)]() mutable {
         auto self = weak.lock();
         if (!self) {
             return;
         }
         ElevationOutcome outcome = self->platform_.runElevated
-                                       ? self->platform_.runElevated(shellCommand)
-                                       : runWithPkexec(self->layout().pkexec(), shellCommand);
+                                       ? self->platform_.runElevated(command)
+                                       : runWithPkexec(self->layout().pkexec(), command);
         switch (outcome.kind) {
         case ElevationOutcome::Kind::failed:
             self->complete(std::move(completion), outcome.message.empty()
@@ -59,7 +59,7 @@ void PrivilegedSMCWriter::authorize(WriteCompletion completion) {
         complete(std::move(completion), SMCError::writeFailed(Text::helperNotLocated));
         return;
     }
-    runElevated(shellQuoted(*source) + " " + Cmd::install, true, std::move(completion));
+    runElevated({*source, Cmd::install}, true, std::move(completion));
 }
 
 void PrivilegedSMCWriter::setLowPowerMode(bool enabled, WriteCompletion completion) {
@@ -131,10 +131,9 @@ void PrivilegedSMCWriter::runElevatedLowPowerModeFallback(const std::string& arg
         complete(std::move(completion), SMCError::writeFailed(Text::helperNotLocated));
         return;
     }
-    const std::string helper = shellQuoted(*source);
-    runElevated(helper + " " + Cmd::install + " && " + helper + " " + Cmd::setLowPowerMode + " " +
-                    argVal,
-                false, std::move(completion));
+    // One run installs and switches: one prompt.
+    runElevated({*source, Cmd::install, Cmd::setLowPowerMode, argVal}, false,
+                std::move(completion));
 }
 
 } // namespace ventoral

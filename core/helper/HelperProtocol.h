@@ -12,12 +12,16 @@ inline constexpr const char* interfaceName = "com.tesvane.SMCHelperProtocol";
 namespace Action {
 inline constexpr const char* controlFans = "com.tesvane.smchelper.control-fans";
 inline constexpr const char* switchPowerProfile = "com.tesvane.smchelper.switch-power-profile";
+// pkexec's prompt for running the helper itself (installing it, or a step as root).
+inline constexpr const char* installHelper = "com.tesvane.smchelper.install";
 } // namespace Action
 
 namespace Command {
 inline constexpr const char* ping = "ping";
 inline constexpr const char* status = "status";
 inline constexpr const char* install = "install";
+// Undoes install: the unit stopped and disabled, the fans handed back, the files removed.
+inline constexpr const char* uninstall = "uninstall";
 inline constexpr const char* setRPM = "set-rpm";
 inline constexpr const char* setMode = "set-mode";
 inline constexpr const char* resetAuto = "reset-auto";

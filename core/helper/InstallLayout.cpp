@@ -4,6 +4,23 @@
 
 namespace ventoral {
 
+const char* InstallLayout::installedDaemonBinary() const {
+    return kind == Kind::packaged ? PackagedPath::daemonBinary : InstalledPath::daemonBinary;
+}
+
+const char* InstallLayout::installedCommandBinary() const {
+    return kind == Kind::packaged ? PackagedPath::commandBinary : InstalledPath::commandBinary;
+}
+
+std::string InstallLayout::unitFile() const {
+    return prefix + (kind == Kind::packaged ? PackagedPath::unitFile : InstalledPath::unitFile);
+}
+
+std::string InstallLayout::policyFile() const {
+    return prefix +
+           (kind == Kind::packaged ? PackagedPath::busPolicyFile : InstalledPath::busPolicyFile);
+}
+
 std::string InstallLayout::systemctl() const {
     namespace fs = std::filesystem;
     for (const char* candidate : {"/usr/bin/systemctl", "/bin/systemctl"}) {

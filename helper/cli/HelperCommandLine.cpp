@@ -19,12 +19,14 @@ namespace Exit = HelperProtocol::ExitStatus;
 constexpr const char* setRPMUsage = "Usage: VentoralHelper set-rpm <index> <rpm>";
 constexpr const char* setModeUsage = "Usage: VentoralHelper set-mode <index> <mode>";
 constexpr const char* setLPMUsage = "Usage: VentoralHelper set-lpm <0|1>";
+constexpr const char* installUsage = "Usage: VentoralHelper install [set-lpm <0|1>]";
 constexpr const char* calibrateUsage = "Usage: VentoralHelper calibrate [index]";
 constexpr const char* calibrateNeedsRoot =
     "Error: calibrate must be run as root (for example through pkexec or sudo).";
-constexpr const char* installNeedsRoot =
-    "Error: install must be run by root (for example through pkexec or sudo); this copy's "
-    "set-user-id bit does not allow it.";
+constexpr const char* installNeedsRootPrefix = "Error: ";
+constexpr const char* installNeedsRootSuffix =
+    " must be run by root (for example through pkexec or sudo); this copy's set-user-id bit "
+    "does not allow it.";
 
 std::string_view withoutPlus(std::string_view text) {
     if (!text.empty() && text.front() == '+') {
@@ -66,6 +68,13 @@ bool refusedToUser(const char* action, HelperServices& services) {
 
 int runCommand(const std::vector<std::string>& arguments, DirectSMCOperator& smc,
                HelperServices& services);
+
+// Every fan this program took over goes back as it was.
+void handBack(DirectSMCOperator& smc, HelperServices& services) {
+    for (std::int64_t fan : smc.handBackFans({}, true)) {
+        services.out << "Fan " << fan << " handed back\n";
+    }
+}
 
 // Measures one fan, or every fan whose limits nobody knows, telling each step on standard
 // output; an interruption puts the fan back at once.
@@ -199,14 +208,34 @@ int runCommand(const std::vector<std::string>& arguments, DirectSMCOperator& smc
                      << " | Fans: " << smc.readFanCount() << "\n";
         return root ? Exit::success : Exit::rejected;
     }
-    if (command == Cmd::install) {
+    if (command == Cmd::install || command == Cmd::uninstall) {
         // Installing rewrites root's files and services: the user who asked must be root
         // (pkexec makes it so), not merely this program's set-user-id copy.
         if (services.effectiveUid == 0 && services.realUid != 0) {
-            services.err << installNeedsRoot << "\n";
+            services.err << installNeedsRootPrefix << command << installNeedsRootSuffix << "\n";
             return Exit::rejected;
         }
-        return services.install() ? Exit::success : Exit::rejected;
+        if (command == Cmd::uninstall) {
+            if (arguments.size() != 1) {
+                services.err << "Usage: VentoralHelper uninstall\n";
+                return Exit::rejected;
+            }
+            return services.uninstall([&] { handBack(smc, services); }) ? Exit::success
+                                                                         : Exit::rejected;
+        }
+        // One step as root after installing, in the same run: pkexec then asks once, and only
+        // about this program, never about a shell.
+        const bool thenSetLowPowerMode = arguments.size() == 3 && arguments[1] == Cmd::setLowPowerMode;
+        if (arguments.size() != 1 && !thenSetLowPowerMode) {
+            return usage(services.err, installUsage);
+        }
+        if (!services.install()) {
+            return Exit::rejected;
+        }
+        if (!thenSetLowPowerMode) {
+            return Exit::success;
+        }
+        return runCommand({arguments.begin() + 1, arguments.end()}, smc, services);
     }
     if (command == Cmd::setRPM) {
         auto index = argument(1) ? parseIndexArgument(*argument(1)) : std::nullopt;
@@ -236,9 +265,7 @@ int runCommand(const std::vector<std::string>& arguments, DirectSMCOperator& smc
         return smc.resetAllFansToAuto() ? Exit::success : Exit::operationFailed;
     }
     if (command == Cmd::handBack) {
-        for (std::int64_t fan : smc.handBackFans({}, true)) {
-            services.out << "Fan " << fan << " handed back\n";
-        }
+        handBack(smc, services);
         return Exit::success;
     }
     if (command == Cmd::calibrate) {

@@ -18,6 +18,8 @@ struct HelperServices {
     std::function<std::unique_ptr<DirectSMCOperator>()> makeOperator;
     std::function<bool(bool enabled)> setLowPowerMode;
     std::function<bool()> install;
+    // Undoes install; calls `handBackFans` once the daemon has stopped.
+    std::function<bool(const std::function<void()>& handBackFans)> uninstall;
     // Serves the D-Bus interface with the operator until stopped; returns the exit status.
     std::function<int(DirectSMCOperator&)> runDaemon;
     uid_t effectiveUid = 0;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ventoral {
 namespace {
@@ -27,8 +28,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 } // namespace
 
-std::string systemdUnitText() {
-    const std::string daemon = InstalledPath::daemonBinary;
+std::string systemdUnitText(const std::string& daemon) {
     return std::string(R"([Unit]
 Description=Ventoral fan control helper
 After=dbus.service
@@ -106,8 +106,9 @@ std::string dbusPolicyText() {
 )";
 }
 
-std::string polkitActionsText() {
-    auto action = [](const char* id, const char* description, const char* message) {
+std::string polkitActionsText(const std::string& helperCommand) {
+    auto action = [](const char* id, const char* description, const char* message,
+                     const char* activeSession = "yes", const std::string& annotations = "") {
         return std::string("  <action id=\"") + id + R"(">
     <description>)" +
                description + R"(</description>
@@ -116,11 +117,16 @@ std::string polkitActionsText() {
     <defaults>
       <allow_any>auth_admin</allow_any>
       <allow_inactive>auth_admin</allow_inactive>
-      <allow_active>yes</allow_active>
+      <allow_active>)" +
+               activeSession + R"(</allow_active>
     </defaults>
-  </action>
-)";
+)" + annotations +
+               "  </action>\n";
     };
+    // pkexec picks the action whose exec.path is the program it runs.
+    const std::string execAnnotation =
+        "    <annotate key=\"org.freedesktop.policykit.exec.path\">" + helperCommand +
+        "</annotate>\n";
     return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE policyconfig PUBLIC "-//freedesktop//DTD PolicyKit Policy Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/PolicyKit/1/policyconfig.dtd">
@@ -131,6 +137,11 @@ std::string polkitActionsText() {
                   "Authentication is required to set the speed of the fans") +
            action(HelperProtocol::Action::switchPowerProfile, "Switch Low Power Mode",
                   "Authentication is required to switch Low Power Mode") +
+           action(HelperProtocol::Action::installHelper,
+                  "Install the Ventoral fan control helper",
+                  "Authentication is required to install Ventoral's fan control helper, so that "
+                  "Ventoral Controller can set the speed of the fans",
+                  "auth_admin_keep", execAnnotation) +
            "</policyconfig>\n";
 }
 
@@ -209,6 +220,52 @@ bool installHelperFiles(const InstallEnvironment& env) {
     env.out << "VentoralHelper installed successfully to " << layout.daemonBinary()
             << " with setuid root.\n";
     return true;
+}
+
+bool uninstallHelperFiles(const InstallEnvironment& env,
+                          const std::function<void()>& handBackFans) {
+    const InstallLayout& layout = env.layout;
+    if (env.effectiveUid != 0) {
+        env.err << "Error: Helper removal requires root privileges.\n";
+        return false;
+    }
+    const std::string systemctl = layout.systemctl();
+    auto disable = runProgram(systemctl, {"disable", "--now", InstalledPath::unitName},
+                              ProcessOutput::inherit);
+    if (!disable.started) {
+        env.err << "systemctl could not be started (" << systemctl
+                << "): the daemon, if it runs, was not stopped.\n";
+    }
+    handBackFans(); // what one-shot commands took over; the daemon's stop gave back its own
+
+    const InstallLayout packaged = InstallLayout::packaged(layout.prefix);
+    const bool packageInstalled = fs::exists(packaged.daemonBinary());
+    std::vector<std::string> files = {layout.daemonBinary(), layout.commandBinary(),
+                                      layout.unitFile(), layout.policyFile()};
+    if (!packageInstalled) {
+        files.push_back(layout.polkitFile()); // else it is the package's too
+    }
+    bool removedAll = true;
+    for (const std::string& file : files) {
+        std::error_code error;
+        if (fs::remove(file, error)) {
+            env.out << "Removed " << file << "\n";
+        } else if (error) {
+            env.err << "Failed to remove " << file << ": " << error.message() << "\n";
+            removedAll = false;
+        }
+    }
+    if (disable.started) {
+        runProgram(systemctl, {"daemon-reload"}, ProcessOutput::discard);
+        if (packageInstalled && fs::exists(packaged.unitFile())) {
+            runProgram(systemctl, {"enable", "--now", InstalledPath::unitName},
+                       ProcessOutput::inherit);
+        }
+    }
+    if (removedAll) {
+        env.out << "VentoralHelper uninstalled.\n";
+    }
+    return removedAll;
 }
 
 } // namespace ventoral

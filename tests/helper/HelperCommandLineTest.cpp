@@ -22,6 +22,8 @@ struct Run {
     std::string out, err;
     std::optional<bool> lowPower;
     bool daemonStarted;
+    int installs = 0;
+    int uninstalls = 0;
 };
 
 // `ruid`: the real user of a set-user-id run; by default the effective one. `stateFolder`: where
@@ -33,6 +35,7 @@ Run run(std::vector<std::string> args, uid_t euid = 0, bool installSucceeds = tr
     ThermalHold hold(stateFolder);
     std::optional<bool> lowPower;
     bool daemon = false;
+    int installs = 0, uninstalls = 0;
     HelperServices services{
         [euid, package] {
             return std::make_unique<DirectSMCOperator>(std::make_unique<EmulatedSmcTransport>(
@@ -47,7 +50,15 @@ Run run(std::vector<std::string> args, uid_t euid = 0, bool installSucceeds = tr
             lowPower = enabled;
             return true;
         },
-        [&] { return installSucceeds; },
+        [&] {
+            ++installs;
+            return installSucceeds;
+        },
+        [&](const std::function<void()>& handBackFans) {
+            ++uninstalls;
+            handBackFans();
+            return installSucceeds;
+        },
         [&](DirectSMCOperator&) {
             daemon = true;
             return 0;
@@ -60,7 +71,7 @@ Run run(std::vector<std::string> args, uid_t euid = 0, bool installSucceeds = tr
         err,
     };
     int status = runHelperCommandLine(args, services);
-    return {status, out.str(), err.str(), lowPower, daemon};
+    return {status, out.str(), err.str(), lowPower, daemon, installs, uninstalls};
 }
 
 TEST(HelperCommandLine, CommandsStatusesAndStreams) {
@@ -122,15 +133,48 @@ TEST(HelperCommandLine, LowPowerModeValues) {
 
 TEST(HelperCommandLine, NoArgumentRunsTheDaemonAndInstallReportsItsOutcome) {
     EXPECT_TRUE(run({}).daemonStarted);
-    EXPECT_EQ(run({"install"}, 0, true).status, 0);
-    EXPECT_EQ(run({"install"}, 0, false).status, 1);
+    const std::string installUsage = "Usage: VentoralHelper install [set-lpm <0|1>]\n";
+    struct Case {
+        std::vector<std::string> args;
+        bool succeeds;
+        int status, installs, uninstalls;
+        std::optional<bool> lowPower;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"install"}, true, 0, 1, 0, std::nullopt, ""},
+        {{"install"}, false, 1, 1, 0, std::nullopt, ""},
+        // Two steps in one elevated run; the second only after the first worked.
+        {{"install", "set-lpm", "1"}, true, 0, 1, 0, true, ""},
+        {{"install", "set-lpm", "0"}, true, 0, 1, 0, false, ""},
+        {{"install", "set-lpm", "1"}, false, 1, 1, 0, std::nullopt, ""},
+        {{"install", "set-rpm", "0"}, true, 1, 0, 0, std::nullopt, installUsage},
+        {{"install", "set-lpm"}, true, 1, 0, 0, std::nullopt, installUsage},
+        {{"install", "set-lpm", "1", "2"}, true, 1, 0, 0, std::nullopt, installUsage},
+        {{"uninstall"}, true, 0, 0, 1, std::nullopt, ""},
+        {{"uninstall"}, false, 1, 0, 1, std::nullopt, ""},
+        {{"uninstall", "now"}, true, 1, 0, 0, std::nullopt, "Usage: VentoralHelper uninstall\n"},
+    };
+    for (const Case& c : cases) {
+        auto r = run(c.args, 0, c.succeeds);
+        const std::string name = ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.status, c.status) << name;
+        EXPECT_EQ(r.installs, c.installs) << name;
+        EXPECT_EQ(r.uninstalls, c.uninstalls) << name;
+        EXPECT_EQ(r.lowPower, c.lowPower) << name;
+        EXPECT_EQ(r.err, c.err) << name;
+    }
 }
 
-TEST(HelperCommandLine, ASetuidRunMayNotInstall) {
-    auto r = run({"install"}, 0, true, 1000);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error: install must be run by root (for example through pkexec or sudo); "
-                     "this copy's set-user-id bit does not allow it.\n");
+TEST(HelperCommandLine, ASetuidRunMayNotInstallOrUninstall) {
+    for (const char* command : {"install", "uninstall"}) {
+        auto r = run({command}, 0, true, 1000);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.installs + r.uninstalls, 0);
+        EXPECT_EQ(r.err, std::string("Error: ") + command +
+                             " must be run by root (for example through pkexec or sudo); "
+                             "this copy's set-user-id bit does not allow it.\n");
+    }
     EXPECT_EQ(run({"set-rpm", "0", "2000"}, 0, true, 1000).status, 0); // fan writes it may
 }
 

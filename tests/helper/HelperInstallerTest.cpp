@@ -97,7 +97,8 @@ TEST(HelperInstaller, PolkitActionsAllowTheActiveSessionAndAskEveryoneElse) {
     testing::TemporaryFolder folder;
     const std::string file = folder.path() + "/com.tesvane.smchelper.policy";
     std::ofstream(file) << polkitActionsText();
-    auto lint = testing::runCommand({"/usr/bin/xmllint", "--noout", file});
+    auto lint = testing::runCommand({"/usr/bin/xmllint", "--noout", "--dtdvalid",
+                                     "/usr/share/polkit-1/policyconfig-1.dtd", file});
     EXPECT_EQ(lint.exitStatus, 0) << lint.err;
     const std::string text = polkitActionsText();
     for (const char* action :
@@ -110,6 +111,82 @@ TEST(HelperInstaller, PolkitActionsAllowTheActiveSessionAndAskEveryoneElse) {
         EXPECT_NE(body.find("<allow_inactive>auth_admin</allow_inactive>"), std::string::npos)
             << action;
     }
+}
+
+TEST(HelperInstaller, PkexecOnTheInstalledHelperGetsItsOwnPrompt) {
+    for (const std::string helper : {"/usr/local/bin/VentoralHelper", "/usr/bin/VentoralHelper"}) {
+        const std::string text = polkitActionsText(helper);
+        const auto at = text.find("<action id=\"com.tesvane.smchelper.install\">");
+        ASSERT_NE(at, std::string::npos);
+        const std::string body = text.substr(at, text.find("</action>", at) - at);
+        EXPECT_NE(body.find("<annotate key=\"org.freedesktop.policykit.exec.path\">" + helper +
+                            "</annotate>"),
+                  std::string::npos)
+            << body;
+        EXPECT_NE(body.find("<message>Authentication is required to install Ventoral's fan "
+                            "control helper"),
+                  std::string::npos);
+        // Installing rewrites root's files: never without a password.
+        EXPECT_NE(body.find("<allow_active>auth_admin_keep</allow_active>"), std::string::npos);
+    }
+    EXPECT_NE(systemdUnitText("/usr/libexec/com.tesvane.smchelper")
+                  .find("\nExecStart=/usr/libexec/com.tesvane.smchelper\n"),
+              std::string::npos);
+}
+
+TEST(HelperInstaller, UninstallStopsTheUnitHandsBackAndRemovesWhatInstallWrote) {
+    if (!rootRun()) {
+        GTEST_SKIP() << "installing needs root";
+    }
+    struct Case {
+        const char* name;
+        bool packageInstalled;
+        bool polkitKept;
+        std::string log;
+    };
+    const std::string stopped = "disable --now com.tesvane.smchelper.service HOME=unset\n"
+                                "daemon-reload HOME=unset\n";
+    const Case cases[] = {
+        {"self-installed only", false, false, stopped},
+        // Removing our unit uncovers the package's, which runs again.
+        {"beside a package", true, true,
+         stopped + "enable --now com.tesvane.smchelper.service HOME=unset\n"},
+    };
+    for (const Case& c : cases) {
+        Installation i;
+        installFakeSystemctl(i.layout.prefix);
+        ASSERT_TRUE(i.install());
+        const InstallLayout packaged = InstallLayout::packaged(i.layout.prefix);
+        if (c.packageInstalled) {
+            writeScript(packaged.daemonBinary(), "echo packaged\n");
+            writeScript(packaged.unitFile(), "[Unit]\n");
+        }
+        fs::remove(i.layout.prefix + "/systemctl.log");
+        i.out.str("");
+        int handBacks = 0;
+        ASSERT_TRUE(uninstallHelperFiles({i.layout, i.source, 0, 4242, i.err, i.out},
+                                         [&] { ++handBacks; }))
+            << c.name << ": " << i.err.str();
+        EXPECT_EQ(handBacks, 1) << c.name;
+        EXPECT_EQ(i.log(), c.log) << c.name;
+        for (const std::string& file : {i.layout.daemonBinary(), i.layout.commandBinary(),
+                                        i.layout.unitFile(), i.layout.policyFile()}) {
+            EXPECT_FALSE(fs::exists(file)) << c.name << ": " << file;
+            EXPECT_NE(i.out.str().find("Removed " + file + "\n"), std::string::npos) << c.name;
+        }
+        EXPECT_EQ(fs::exists(i.layout.polkitFile()), c.polkitKept) << c.name;
+        EXPECT_TRUE(fs::exists(packaged.daemonBinary()) == c.packageInstalled) << c.name;
+        EXPECT_NE(i.out.str().find("VentoralHelper uninstalled.\n"), std::string::npos);
+
+        // Again: nothing left to remove is no failure.
+        i.out.str("");
+        EXPECT_TRUE(uninstallHelperFiles({i.layout, i.source, 0, 4242, i.err, i.out}, [] {}));
+        EXPECT_EQ(i.out.str(), "VentoralHelper uninstalled.\n") << c.name;
+    }
+    Installation user;
+    EXPECT_FALSE(uninstallHelperFiles({user.layout, user.source, 1000, 4242, user.err, user.out},
+                                      [] { ADD_FAILURE() << "handed back without root"; }));
+    EXPECT_EQ(user.err.str(), "Error: Helper removal requires root privileges.\n");
 }
 
 TEST(HelperInstaller, ReinstallingReplacesTheCopiesAndFallsBackToRestart) {

@@ -18,7 +18,6 @@ TEST(PrivilegedWriteMode, Texts) {
 }
 
 TEST(PrivilegedSMCWriter, Texts) {
-    EXPECT_EQ(shellQuoted("/opt/it's/VentoralHelper"), "'/opt/it'\\''s/VentoralHelper'");
     const std::pair<float, const char*> speeds[] = {
         {1800, "1800.0"}, {1800.5f, "1800.5"}, {0.1f, "0.1"}, {0, "0.0"}, {-3, "-3.0"}};
     for (auto [rpm, text] : speeds) {
@@ -38,7 +37,8 @@ TEST(PrivilegedSMCWriter, PkexecOutcomes) {
         std::string message;
     };
     const Case cases[] = {
-        {"[ \"$1 $2\" = \"/bin/sh -c\" ] && exec /bin/sh -c \"$3\"\n",
+        // The program itself, no shell between.
+        {"[ \"$1 $2\" = \"/bin/sh -c\" ] || exec \"$@\"\nexit 3\n",
          ElevationOutcome::Kind::succeeded, ""},
         {"exit 126\n", ElevationOutcome::Kind::failed, "The administrator prompt was dismissed."},
         {"echo 'Error executing command as another user: Not authorized' >&2; exit 127\n",
@@ -47,11 +47,11 @@ TEST(PrivilegedSMCWriter, PkexecOutcomes) {
     };
     for (const auto& c : cases) {
         writeScript(pkexec, c.body);
-        auto outcome = runWithPkexec(pkexec, "exit 0");
+        auto outcome = runWithPkexec(pkexec, {"/bin/true", "it's; false"});
         EXPECT_EQ(outcome.kind, c.kind) << c.body;
         EXPECT_EQ(outcome.message, c.message) << c.body;
     }
-    EXPECT_EQ(runWithPkexec(folder.path() + "/missing", "true").kind,
+    EXPECT_EQ(runWithPkexec(folder.path() + "/missing", {"/bin/true"}).kind,
               ElevationOutcome::Kind::unavailable);
 }
 
@@ -79,6 +79,17 @@ TEST(PrivilegedSMCWriter, ModeDecision) {
          Mode::unauthorized},
         {"a build helper only (runs through sudo)", [](Rig& r) { r.helper(r.buildHelper(), 0755); },
          Mode::unauthorized},
+        // A package registers its daemon: no prompt at first use.
+        {"a package, its unit enabled", [](Rig& r) { r.packaged(false, "enabled"); },
+         Mode::xpcDaemon},
+        {"a package, its unit disabled", [](Rig& r) { r.packaged(true, "disabled"); },
+         Mode::privilegedHelper},
+        {"a package beside a self-install whose unit is enabled",
+         [](Rig& r) {
+             r.installed(false, "enabled");
+             r.packaged(false, "enabled");
+         },
+         Mode::xpcDaemon},
     };
     if (geteuid() != 0) {
         GTEST_SKIP() << "files owned by root need root";
@@ -88,6 +99,14 @@ TEST(PrivilegedSMCWriter, ModeDecision) {
         c.layout(rig);
         EXPECT_EQ(rig.writer()->checkPrivilegeStatus(), c.mode) << c.name;
     }
+    // The package's copies come first.
+    Rig both;
+    both.installed(true, "enabled");
+    both.packaged(true, "enabled");
+    EXPECT_EQ(both.writer()->helperLocator().helperToRun(),
+              InstallLayout::packaged(both.prefix()).commandBinary());
+    EXPECT_EQ(both.writer()->helperInstalledPath(),
+              InstallLayout::packaged(both.prefix()).daemonBinary());
     Rig root(0);
     EXPECT_EQ(root.writer()->checkPrivilegeStatus(), Mode::directRoot);
 }
@@ -258,7 +277,7 @@ TEST(PrivilegedSMCWriter, SynchronousReset) {
     EXPECT_EQ(quick.log(), "reset-auto\n");
 }
 
-TEST(PrivilegedSMCWriter, AuthorizationQuotesThePathAndMakesTheBusEligibleAgain) {
+TEST(PrivilegedSMCWriter, AuthorizationRunsTheHelperItselfAndMakesTheBusEligibleAgain) {
     Rig rig;
     rig.helper(rig.buildHelper(), 0755);
     Outcome o;
@@ -266,8 +285,9 @@ TEST(PrivilegedSMCWriter, AuthorizationQuotesThePathAndMakesTheBusEligibleAgain)
     rig.wait(o);
     EXPECT_EQ(describe(o.result), "success");
     ASSERT_EQ(rig.elevated.size(), 1u);
-    // The command survives the shell: the apostrophe in the folder name included.
-    auto run = runCommand({"/bin/sh", "-c", rig.elevated[0]});
+    // The helper's own path, the apostrophe in its folder's name included, and no shell.
+    EXPECT_EQ(rig.elevated[0], (std::vector<std::string>{rig.buildHelper(), "install"}));
+    auto run = runCommand(rig.elevated[0]);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(rig.log(), "install\n");
     EXPECT_NE(readFile(rig.prefix() + "/systemctl.log").find("enable --now com.tesvane.smchelper"),
@@ -288,7 +308,7 @@ TEST(PrivilegedSMCWriter, AuthorizationQuotesThePathAndMakesTheBusEligibleAgain)
     for (const auto& c : refusals) {
         Rig refused;
         refused.helper(refused.buildHelper(), 0755);
-        refused.elevation = [&](const std::string&) { return c.outcome; };
+        refused.elevation = [&](const std::vector<std::string>&) { return c.outcome; };
         Outcome r;
         refused.writer()->authorize(r.completion());
         refused.wait(r);
@@ -321,8 +341,8 @@ TEST(PrivilegedSMCWriter, LowPowerModeWithoutRightsAsksOnceForBoth) {
     rig.wait(o);
     EXPECT_EQ(describe(o.result), "success");
     ASSERT_EQ(rig.elevated.size(), 1u);
-    const std::string helper = shellQuoted(rig.buildHelper());
-    EXPECT_EQ(rig.elevated[0], helper + " install && " + helper + " set-lpm 1");
+    EXPECT_EQ(rig.elevated[0],
+              (std::vector<std::string>{rig.buildHelper(), "install", "set-lpm", "1"}));
 
     Rig root(0);
     root.machine.write("firmware/acpi/platform_profile_choices", "low-power balanced");

@@ -145,7 +145,7 @@ exec "$@"
             p.smc = [this]() -> SMCService& { return *controller; };
             p.systemBus = busAddress.empty() ? BusOpener([] { return nullptr; }) : openSystemBus;
             p.postToMain = [this](std::function<void()> job) { main.post(std::move(job)); };
-            p.runElevated = [this](const std::string& command) {
+            p.runElevated = [this](const std::vector<std::string>& command) {
                 elevated.push_back(command);
                 return elevation(command);
             };
@@ -164,6 +164,15 @@ exec "$@"
     // A fake helper at `path` that logs its arguments and then does `then`.
     void helper(const std::string& path, mode_t mode, const std::string& then = "exit 0\n") {
         writeScript(path, "echo \"$*\" >> '" + root_.path() + "/helper.log'\n" + then, mode);
+    }
+    // A distribution package's files: its helper copies, its unit in that state.
+    void packaged(bool setuidCommand, const char* unitState) {
+        const InstallLayout layout = InstallLayout::packaged(prefix());
+        helper(layout.daemonBinary(), 0755);
+        helper(layout.commandBinary(), setuidCommand ? 04755 : 0755);
+        fs::create_directories(fs::path(layout.unitFile()).parent_path());
+        std::ofstream(layout.unitFile()) << "[Unit]\n";
+        std::ofstream(prefix() + "/unit-state") << unitState << "\n";
     }
     void installed(bool setuid, const char* unitState) {
         PrivilegedSMCWriter& w = *writer();
@@ -186,10 +195,11 @@ exec "$@"
     std::unique_ptr<SMCService> controller;
     SysfsFixture machine;
     MainQueue main;
-    std::vector<std::string> elevated;
-    std::function<ElevationOutcome(const std::string&)> elevation = [](const std::string&) {
-        return ElevationOutcome{ElevationOutcome::Kind::succeeded, {}};
-    };
+    std::vector<std::vector<std::string>> elevated;
+    std::function<ElevationOutcome(const std::vector<std::string>&)> elevation =
+        [](const std::vector<std::string>&) {
+            return ElevationOutcome{ElevationOutcome::Kind::succeeded, {}};
+        };
     std::string busAddress;
 
 private:
