@@ -59,6 +59,8 @@ QPainterPath bolt() {
     return b;
 }
 
+} // namespace
+
 const QPainterPath* symbolPath(std::string_view name) {
     static const QPainterPath fan = fanBlades();
     static const QPainterPath plug = powerPlug();
@@ -74,8 +76,6 @@ const QPainterPath* symbolPath(std::string_view name) {
     }
     return nullptr;
 }
-
-} // namespace
 
 bool hasSymbol(std::string_view name) {
     return symbolPath(name) != nullptr;

@@ -11,11 +11,6 @@
 namespace ventoral::TrioMenuBarIconRenderer {
 namespace {
 
-QColor rgba(double r, double g, double b, double a) {
-    return QColor::fromRgbF(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b),
-                            static_cast<float>(a));
-}
-
 // An arc of the ring geometry from one angle to another, either way round.
 QPainterPath arcPath(double from, double to) {
     // Qt counts degrees the other way round (counter-clockwise on screen).
@@ -28,8 +23,17 @@ QPainterPath arcPath(double from, double to) {
     return path;
 }
 
+} // namespace
+
 QPainterPath ringArc(double fromFraction, double toFraction) {
     return arcPath(ringStart + fromFraction * ringSweep, ringStart + toFraction * ringSweep);
+}
+
+namespace {
+
+QColor rgba(double r, double g, double b, double a) {
+    return QColor::fromRgbF(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b),
+                            static_cast<float>(a));
 }
 
 void stroke(QPainter& painter, const QPainterPath& path, const QColor& color) {
@@ -153,6 +157,7 @@ void drawBottomIndicator(const TrioIconRenderKey& key, QPainter& painter, const 
 }
 
 } // namespace
+
 
 QColor Palette::track() const {
     QColor c = foreground;

@@ -48,6 +48,8 @@ double splitFillProgress(double progress, double gapFraction);
 double centerTextSize(const std::string& text);
 bool isDotLit(int dot, int fanPercentage); // dots 0...3, left to right
 QPainterPath chargingBoltPath(double scale);
+// The ring's centre line between two fractions of its sweep (0 is its lower left end).
+QPainterPath ringArc(double fromFraction, double toFraction);
 // A point of the ring geometry at `angle`.
 QPointF ringPoint(double angle);
 

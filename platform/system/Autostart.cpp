@@ -66,17 +66,33 @@ std::string Autostart::execArgument(const std::string& program) {
     return quoted + "\"";
 }
 
-std::string Autostart::entryText(const std::string& program) {
+namespace {
+
+// What both entries say of the application.
+std::string commonEntryText(const std::string& program) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Ventoral Controller\n"
            "Comment=Fan control and hardware telemetry in the tray\n"
            "Exec=" +
-           execArgument(program) +
+           Autostart::execArgument(program) +
            "\n"
            "Icon=com.tesvane.VentoralController\n"
-           "Terminal=false\n"
-           "X-GNOME-Autostart-enabled=true\n";
+           "Terminal=false\n";
+}
+
+} // namespace
+
+std::string Autostart::entryText(const std::string& program) {
+    return commonEntryText(program) + "X-GNOME-Autostart-enabled=true\n";
+}
+
+std::string Autostart::menuEntryText(const std::string& program) {
+    return commonEntryText(program) + "GenericName=Fan Controller\n"
+                                      "Categories=System;Monitor;HardwareSettings;\n"
+                                      "Keywords=fan;fans;cooling;temperature;thermal;power;"
+                                      "battery;sensors;\n"
+                                      "StartupNotify=false\n";
 }
 
 bool Autostart::isEnabled() const {

@@ -25,6 +25,8 @@ public:
 
     // The entry's text for `program`.
     static std::string entryText(const std::string& program);
+    // The application menu's entry for `program`, installed with it under `entryName` too.
+    static std::string menuEntryText(const std::string& program);
     // `program` as one argument of an Exec key, quoted where the desktop entry rules ask.
     static std::string execArgument(const std::string& program);
 
