@@ -1,6 +1,7 @@
 // VentoralController: the tray application, or one of its two command-line modes.
 #include "application/engine/FanViewModel.h"
 #include "application/engine/TerminationSignals.h"
+#include "application/menubar/ApplicationIcon.h"
 #include "application/shell/SingleInstance.h"
 #include "application/shell/TrayApplication.h"
 #include "application/shell/VerificationReport.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
         QGuiApplication::setQuitOnLastWindowClosed(false); // closing the dashboard is no quit
         QGuiApplication::setDesktopFileName(QString::fromUtf8(PopoverText::applicationId.data(),
                                                               PopoverText::applicationId.size()));
+        QGuiApplication::setWindowIcon(ApplicationIcon::icon());
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv); // headless: the loop alone
     }

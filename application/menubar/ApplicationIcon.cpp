@@ -67,16 +67,16 @@ std::string hex(const QColor& color) {
 
 std::vector<Layer> layers() {
     QPainterPath tile;
-    tile.addRoundedRect(QRectF(tileInset, tileInset, canvas - 2 * tileInset, canvas - 2 * tileInset),
-                        tileRadius, tileRadius);
+    tile.addRoundedRect(
+        QRectF(tileInset, tileInset, canvas - 2 * tileInset, canvas - 2 * tileInset), tileRadius,
+        tileRadius);
     QPainterPath fan;
     if (const QPainterPath* blades = symbolPath("fanblades.fill")) {
         // Larger than the tray's glyph: here nothing else shares the ring.
         const double size = 56;
-        fan = trioPlacement().map(
-            QTransform::fromTranslate(Trio::ringCentreX, Trio::ringCentreY)
-                .scale(size, size)
-                .map(*blades));
+        fan = trioPlacement().map(QTransform::fromTranslate(Trio::ringCentreX, Trio::ringCentreY)
+                                      .scale(size, size)
+                                      .map(*blades));
         fan.setFillRule(Qt::WindingFill);
     }
     const QColor white(0xF4, 0xF7, 0xF9);
@@ -172,11 +172,15 @@ std::string svg() {
 }
 
 QIcon icon() {
+    const QString name = QString::fromLatin1(themeName);
+    if (QIcon::hasThemeIcon(name)) {
+        return QIcon::fromTheme(name); // drawn only where nothing installed it
+    }
     QIcon drawn;
     for (int pixels : bitmapSizes) {
         drawn.addPixmap(QPixmap::fromImage(render(pixels)));
     }
-    return QIcon::fromTheme(QString::fromLatin1(themeName), drawn);
+    return drawn;
 }
 
 } // namespace ventoral::ApplicationIcon

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QPainterPath>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointF>
 #include <string_view>
 

@@ -158,7 +158,6 @@ void drawBottomIndicator(const TrioIconRenderKey& key, QPainter& painter, const 
 
 } // namespace
 
-
 QColor Palette::track() const {
     QColor c = foreground;
     c.setAlphaF(0.24f);

@@ -45,7 +45,9 @@ struct InstallLayout {
     std::string prefix;
     Kind kind = Kind::selfInstalled;
 
-    static InstallLayout packaged(std::string prefix) { return {std::move(prefix), Kind::packaged}; }
+    static InstallLayout packaged(std::string prefix) {
+        return {std::move(prefix), Kind::packaged};
+    }
 
     // The paths as the installed files name them, without the prefix.
     const char* installedDaemonBinary() const;

@@ -221,11 +221,12 @@ int runCommand(const std::vector<std::string>& arguments, DirectSMCOperator& smc
                 return Exit::rejected;
             }
             return services.uninstall([&] { handBack(smc, services); }) ? Exit::success
-                                                                         : Exit::rejected;
+                                                                        : Exit::rejected;
         }
         // One step as root after installing, in the same run: pkexec then asks once, and only
         // about this program, never about a shell.
-        const bool thenSetLowPowerMode = arguments.size() == 3 && arguments[1] == Cmd::setLowPowerMode;
+        const bool thenSetLowPowerMode =
+            arguments.size() == 3 && arguments[1] == Cmd::setLowPowerMode;
         if (arguments.size() != 1 && !thenSetLowPowerMode) {
             return usage(services.err, installUsage);
         }

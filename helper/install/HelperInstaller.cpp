@@ -137,8 +137,7 @@ std::string polkitActionsText(const std::string& helperCommand) {
                   "Authentication is required to set the speed of the fans") +
            action(HelperProtocol::Action::switchPowerProfile, "Switch Low Power Mode",
                   "Authentication is required to switch Low Power Mode") +
-           action(HelperProtocol::Action::installHelper,
-                  "Install the Ventoral fan control helper",
+           action(HelperProtocol::Action::installHelper, "Install the Ventoral fan control helper",
                   "Authentication is required to install Ventoral's fan control helper, so that "
                   "Ventoral Controller can set the speed of the fans",
                   "auth_admin_keep", execAnnotation) +

@@ -164,8 +164,8 @@ TEST(HelperInstaller, UninstallStopsTheUnitHandsBackAndRemovesWhatInstallWrote) 
         fs::remove(i.layout.prefix + "/systemctl.log");
         i.out.str("");
         int handBacks = 0;
-        ASSERT_TRUE(uninstallHelperFiles({i.layout, i.source, 0, 4242, i.err, i.out},
-                                         [&] { ++handBacks; }))
+        ASSERT_TRUE(
+            uninstallHelperFiles({i.layout, i.source, 0, 4242, i.err, i.out}, [&] { ++handBacks; }))
             << c.name << ": " << i.err.str();
         EXPECT_EQ(handBacks, 1) << c.name;
         EXPECT_EQ(i.log(), c.log) << c.name;

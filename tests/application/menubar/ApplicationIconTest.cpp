@@ -1,4 +1,5 @@
 #include "application/menubar/ApplicationIcon.h"
+
 #include "tests/support/ChildProcess.h"
 
 #include <QImage>
