@@ -3,7 +3,9 @@
 #include "helper/cli/HelperCommandLine.h"
 #include "helper/daemon/HelperDaemon.h"
 #include "helper/install/HelperInstaller.h"
+#include "helper/metrics/MetricsCollector.h"
 #include "platform/hwmon/HwmonSmcTransport.h"
+#include "platform/hwmon/HwmonThermalChannelSource.h"
 #include "platform/power/LowPowerModeSwitch.h"
 #include "platform/smc/EmulatedSmcTransport.h"
 #include "platform/sysfs/SysfsFiles.h"
@@ -113,6 +115,10 @@ int main(int argc, char** argv) {
         },
         [&](DirectSMCOperator& smc) {
             return runHelperDaemon(smc, setLowPowerMode, geteuid(), hold, std::cerr);
+        },
+        [&root](DirectSMCOperator& smc) {
+            HwmonThermalChannelSource thermal(root);
+            return formatExposition(readMachineMetrics(smc, thermal, root));
         },
         geteuid(),
         getuid(),

@@ -30,6 +30,8 @@ inline constexpr const char* setLowPowerMode = "set-lpm";
 inline constexpr const char* handBack = "hand-back";
 // Measures the limits of one fan, or of every fan that needs it.
 inline constexpr const char* calibrate = "calibrate";
+// Prints the machine's readings once in Prometheus's text format.
+inline constexpr const char* metrics = "metrics";
 } // namespace Command
 
 namespace ExitStatus {

@@ -272,6 +272,14 @@ int runCommand(const std::vector<std::string>& arguments, DirectSMCOperator& smc
     if (command == Cmd::calibrate) {
         return calibrate(argument(1), smc, services);
     }
+    if (command == Cmd::metrics) {
+        if (arguments.size() != 1) {
+            services.err << "Usage: VentoralHelper metrics\n";
+            return Exit::rejected;
+        }
+        services.out << services.metrics(smc);
+        return services.out ? Exit::success : Exit::operationFailed;
+    }
     if (command == Cmd::setLowPowerMode) {
         if (!argument(1)) {
             return usage(services.err, setLPMUsage);

@@ -22,6 +22,8 @@ struct HelperServices {
     std::function<bool(const std::function<void()>& handBackFans)> uninstall;
     // Serves the D-Bus interface with the operator until stopped; returns the exit status.
     std::function<int(DirectSMCOperator&)> runDaemon;
+    // The machine's readings in Prometheus's text format.
+    std::function<std::string(DirectSMCOperator&)> metrics;
     uid_t effectiveUid = 0;
     // The user who started the run: a set-user-id run has root's effective id but not this.
     uid_t realUid = 0;

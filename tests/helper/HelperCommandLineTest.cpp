@@ -63,6 +63,7 @@ Run run(std::vector<std::string> args, uid_t euid = 0, bool installSucceeds = tr
             daemon = true;
             return 0;
         },
+        [](DirectSMCOperator&) { return std::string("ventoral_fan_speed_rpm 1\n"); },
         euid,
         ruid.value_or(euid),
         hold,
@@ -107,6 +108,9 @@ TEST(HelperCommandLine, CommandsStatusesAndStreams) {
         {{"set-mode"}, 0, 1, "", modeUsage},
         {{"reset-auto"}, 0, 0, "", ""},
         {{"set-lpm"}, 0, 1, "", "Usage: VentoralHelper set-lpm <0|1>\n"},
+        // Readings need no root.
+        {{"metrics"}, 501, 0, "ventoral_fan_speed_rpm 1\n", ""},
+        {{"metrics", "now"}, 0, 1, "", "Usage: VentoralHelper metrics\n"},
         {{"PING"}, 0, 1, "", "Unknown command: PING\n"},
         {{"--help"}, 0, 1, "", "Unknown command: --help\n"},
     };

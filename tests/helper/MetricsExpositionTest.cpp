@@ -1,0 +1,134 @@
+#include "helper/metrics/MetricsCollector.h"
+#include "platform/hwmon/HwmonSmcTransport.h"
+#include "platform/hwmon/HwmonThermalChannelSource.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SysfsFixture.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace ventoral {
+namespace {
+
+using testing::SysfsFixture;
+
+MetricsSnapshot sample() {
+    MetricsSnapshot s;
+    s.fans.push_back({0, "CPU Fan", 1800, 2000, 1200, 5200, true, true});
+    s.fans.push_back(
+        {1, "Case \"rear\"\\2", 950, std::nullopt, std::nullopt, 1500, false, std::nullopt});
+    s.temperatures = {
+        {"coretemp Package id 0", 52.5}, {"nvme Composite", 40}, {"nvme Composite", 41}};
+    s.cpuPackageWatts = 7.25;
+    s.batteryWatts = -12.5;
+    s.batteryChargeRatio = 0.81;
+    return s;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        out.push_back(text.substr(start, end - start));
+    }
+    return out;
+}
+
+bool has(const std::string& text, const std::string& line) {
+    const auto all = lines(text);
+    return std::find(all.begin(), all.end(), line) != all.end();
+}
+
+TEST(MetricsExposition, SeriesForEveryReadingAndNoneForAMissingOne) {
+    const std::string text = formatExposition(sample());
+    const char* present[] = {
+        "# HELP ventoral_fan_speed_rpm Fan speed in revolutions per minute.",
+        "# TYPE ventoral_fan_speed_rpm gauge",
+        "ventoral_fan_speed_rpm{fan=\"0\",label=\"CPU Fan\"} 1800",
+        // Quotes and backslashes escaped as the format asks.
+        "ventoral_fan_speed_rpm{fan=\"1\",label=\"Case \\\"rear\\\"\\\\2\"} 950",
+        "ventoral_fan_manual{fan=\"0\",label=\"CPU Fan\"} 1",
+        "ventoral_fan_manual{fan=\"1\",label=\"Case \\\"rear\\\"\\\\2\"} 0",
+        "ventoral_fan_held{fan=\"0\",label=\"CPU Fan\"} 1",
+        "ventoral_temperature_celsius{sensor=\"coretemp Package id 0\"} 52.5",
+        "ventoral_temperature_celsius{sensor=\"nvme Composite\"} 40",
+        "ventoral_temperature_celsius{sensor=\"nvme Composite (2)\"} 41",
+        "ventoral_power_watts{rail=\"cpu_package\"} 7.25",
+        "ventoral_power_watts{rail=\"battery\"} -12.5",
+        "ventoral_battery_charge_ratio 0.81",
+    };
+    for (const char* line : present) {
+        EXPECT_TRUE(has(text, line)) << line << "\n" << text;
+    }
+    // Absent readings, and the daemon's counters outside the daemon, are absent series.
+    for (const char* absent :
+         {"ventoral_fan_target_rpm{fan=\"1\"", "ventoral_fan_min_rpm{fan=\"1\"",
+          "ventoral_fan_held{fan=\"1\"", "rail=\"system\"", "rail=\"adapter\"",
+          "ventoral_fan_handbacks_total", "ventoral_helper_start_time_seconds", "NaN"}) {
+        EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+    }
+    EXPECT_EQ(formatExposition({}), "");
+}
+
+TEST(MetricsExposition, TheDaemonsCountersStartAtZeroForEveryReason) {
+    MetricsSnapshot s;
+    s.counters = MetricsSnapshot::Counters{{0, 2, 0, 1}, 3, 0, 1765612800.5};
+    const std::string text = formatExposition(s);
+    for (const char* line : {"# TYPE ventoral_fan_handbacks_total counter",
+                             "ventoral_fan_handbacks_total{reason=\"client_left\"} 0",
+                             "ventoral_fan_handbacks_total{reason=\"sleep\"} 2",
+                             "ventoral_fan_handbacks_total{reason=\"stop\"} 0",
+                             "ventoral_fan_handbacks_total{reason=\"thermal_backstop\"} 1",
+                             "ventoral_refused_writes_total 3", "ventoral_write_errors_total 0",
+                             "ventoral_helper_start_time_seconds 1765612800.5"}) {
+        EXPECT_TRUE(has(text, line)) << line << "\n" << text;
+    }
+}
+
+// Prometheus's own tools read what the daemon writes for a real machine's files.
+TEST(MetricsExposition, PrometheusToolsAcceptAFixtureMachine) {
+    for (auto machine : {&testing::thinkpadLaptop, &testing::nct6775Desktop,
+                         &testing::userTunedDesk, &testing::usbCChargingLaptop}) {
+        SysfsFixture fixture;
+        machine(fixture);
+        DirectSMCOperator smc(std::make_unique<HwmonSmcTransport>(fixture.root(), ""));
+        HwmonThermalChannelSource thermal(fixture.root());
+        MetricsSnapshot snapshot = readMachineMetrics(smc, thermal, fixture.root());
+        snapshot.counters = MetricsSnapshot::Counters{};
+        const std::string text = formatExposition(snapshot);
+        ASSERT_NE(text.find("ventoral_helper_start_time_seconds"), std::string::npos);
+        const std::string file = fixture.root() + "/ventoral.prom";
+        std::ofstream(file) << text;
+
+        auto lint =
+            testing::runCommand({"/bin/sh", "-c", "promtool check metrics < '" + file + "'"});
+        EXPECT_EQ(lint.exitStatus, 0) << lint.out << lint.err << text;
+        EXPECT_EQ(lint.out + lint.err, "") << text; // no lint remarks either
+        auto parse = testing::runCommand({"/bin/sh", "-c",
+                                          "/usr/bin/python3 '" VENTORAL_SOURCE_DIR
+                                          "/tests/helper/check_exposition.py' < '" +
+                                              file + "'"});
+        EXPECT_EQ(parse.exitStatus, 0) << parse.out << parse.err;
+    }
+}
+
+TEST(MetricsExposition, AFixtureLaptopReadsAsItsFilesSay) {
+    SysfsFixture fixture;
+    testing::thinkpadLaptop(fixture);
+    DirectSMCOperator smc(std::make_unique<HwmonSmcTransport>(fixture.root(), ""));
+    HwmonThermalChannelSource thermal(fixture.root());
+    const std::string text = formatExposition(readMachineMetrics(smc, thermal, fixture.root()));
+    for (const char* line :
+         {"ventoral_fan_speed_rpm{fan=\"0\",label=\"Fan (thinkpad)\"} 2900",
+          "ventoral_fan_manual{fan=\"0\",label=\"Fan (thinkpad)\"} 0",
+          "ventoral_temperature_celsius{sensor=\"coretemp Package id 0\"} 52",
+          "ventoral_temperature_celsius{sensor=\"BAT0 temp1 Battery\"} 31.5",
+          "ventoral_battery_charge_ratio 0.81", "ventoral_power_watts{rail=\"system\"} 18.15"}) {
+        EXPECT_TRUE(has(text, line)) << line << "\n" << text;
+    }
+    // Discharging: the battery's power is negative.
+    EXPECT_NE(text.find("ventoral_power_watts{rail=\"battery\"} -18.15"), std::string::npos);
+}
+
+} // namespace
+} // namespace ventoral
