@@ -6,6 +6,9 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 
 namespace ventoral {
 namespace {
@@ -128,6 +131,61 @@ TEST(MetricsExposition, AFixtureLaptopReadsAsItsFilesSay) {
     }
     // Discharging: the battery's power is negative.
     EXPECT_NE(text.find("ventoral_power_watts{rail=\"battery\"} -18.15"), std::string::npos);
+}
+
+// Every expression of the fleet dashboard, and every query of its host variable.
+void collectExpressions(const nlohmann::json& node, std::vector<std::string>& out) {
+    if (node.is_object()) {
+        for (const auto& [key, value] : node.items()) {
+            if ((key == "expr" || key == "definition") && value.is_string()) {
+                out.push_back(value.get<std::string>());
+            } else {
+                collectExpressions(value, out);
+            }
+        }
+    } else if (node.is_array()) {
+        for (const auto& item : node) {
+            collectExpressions(item, out);
+        }
+    }
+}
+
+TEST(MetricsExposition, TheFleetDashboardAsksOnlyForExportedMetrics) {
+    MetricsSnapshot everything = sample();
+    everything.systemWatts = 20;
+    everything.adapterWatts = 30;
+    everything.counters = MetricsSnapshot::Counters{};
+    const std::string exposition = formatExposition(everything);
+    std::ifstream file(VENTORAL_SOURCE_DIR "/contrib/grafana/ventoral-fleet.json");
+    const auto dashboard = nlohmann::json::parse(file);
+    std::vector<std::string> expressions;
+    collectExpressions(dashboard, expressions);
+    ASSERT_GE(expressions.size(), 10u);
+    const std::regex metric("ventoral_[a-z_]+");
+    std::set<std::string> asked;
+    for (const std::string& expression : expressions) {
+        for (std::sregex_iterator it(expression.begin(), expression.end(), metric), end; it != end;
+             ++it) {
+            asked.insert(it->str());
+            EXPECT_NE(exposition.find("# TYPE " + it->str() + " "), std::string::npos)
+                << it->str() << " in " << expression;
+        }
+        // Each panel shows the host of its row.
+        if (expression.find("label_values") == std::string::npos) {
+            EXPECT_NE(expression.find("instance=\"$instance\""), std::string::npos) << expression;
+        }
+    }
+    for (const char* shown :
+         {"ventoral_fan_speed_rpm", "ventoral_fan_target_rpm", "ventoral_temperature_celsius",
+          "ventoral_power_watts", "ventoral_fan_handbacks_total"}) {
+        EXPECT_TRUE(asked.count(shown)) << shown;
+    }
+    bool repeatsByHost = false;
+    for (const auto& panel : dashboard["panels"]) {
+        repeatsByHost = repeatsByHost || (panel.value("type", "") == "row" &&
+                                          panel.value("repeat", "") == "instance");
+    }
+    EXPECT_TRUE(repeatsByHost);
 }
 
 } // namespace
