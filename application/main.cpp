@@ -2,6 +2,7 @@
 #include "application/engine/FanViewModel.h"
 #include "application/engine/TerminationSignals.h"
 #include "application/menubar/ApplicationIcon.h"
+#include "application/privileged/PrivilegedSMCWriter.h"
 #include "application/shell/SingleInstance.h"
 #include "application/shell/TrayApplication.h"
 #include "application/shell/VerificationReport.h"
@@ -161,10 +162,13 @@ int main(int argc, char** argv) {
     if (graphical) {
         const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
         desktop = std::make_unique<TrayApplication>(
-            *engine, TrayApplication::Settings{QDBusConnection::sessionBus(),
-                                               currentDesktop ? currentDesktop : "",
-                                               [] { QCoreApplication::quit(); }, popoverActions(),
-                                               startAtLogin(), std::string(VENTORAL_VERSION)});
+            *engine, TrayApplication::Settings{
+                         QDBusConnection::sessionBus(), currentDesktop ? currentDesktop : "",
+                         [] { QCoreApplication::quit(); }, popoverActions(), startAtLogin(),
+                         std::string(VENTORAL_VERSION),
+                         [](DaemonHandBackListener listener) {
+                             PrivilegedSMCWriter::shared().onDaemonHandBacks(std::move(listener));
+                         }});
         desktop->launch();
     }
     const int status = app->exec();

@@ -18,8 +18,19 @@ HelperDaemonRoute::Reply HelperDaemonRoute::call(const Call& call) {
             connection_ = systemBus_ ? systemBus_() : nullptr;
             if (connection_) {
                 try {
-                    client_ = std::make_unique<SMCHelperClient>(*connection_);
+                    // The daemon names the holder by the connection that made the writes.
+                    const std::string self = connection_->getUniqueName();
+                    client_ = std::make_unique<SMCHelperClient>(
+                        *connection_, nullptr, nullptr,
+                        [this, self](const std::string& reason, const std::string& holder,
+                                     const std::vector<std::int64_t>& fans) {
+                            if (holder == self) {
+                                handedBack({reason, fans});
+                            }
+                        });
+                    connection_->enterEventLoopAsync(); // for the signals
                 } catch (const sdbus::Error&) {
+                    client_.reset();
                     connection_.reset();
                 }
             }
@@ -58,6 +69,22 @@ bool HelperDaemonRoute::isUnavailableForSession() const {
 void HelperDaemonRoute::makeEligibleAgain() {
     std::lock_guard guard(lock_);
     unavailableForSession_ = false;
+}
+
+void HelperDaemonRoute::setHandBackListener(DaemonHandBackListener listener) {
+    std::lock_guard guard(listenerLock_);
+    listener_ = std::move(listener);
+}
+
+void HelperDaemonRoute::handedBack(const DaemonHandBack& handBack) {
+    DaemonHandBackListener listener;
+    {
+        std::lock_guard guard(listenerLock_);
+        listener = listener_;
+    }
+    if (listener) {
+        listener(handBack);
+    }
 }
 
 } // namespace ventoral

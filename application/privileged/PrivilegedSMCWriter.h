@@ -95,6 +95,10 @@ public:
     void waitForCalibrationEnd(double timeoutSeconds);
 
     bool xpcUnavailableForSession() const { return daemonRoute_.isUnavailableForSession(); }
+    // The helper daemon's hand-backs of this process's fans, told on a thread of the bus.
+    void onDaemonHandBacks(DaemonHandBackListener listener) {
+        daemonRoute_.setHandBackListener(std::move(listener));
+    }
     // Waits for the queued work (tests, and the end of a command-line run).
     void drain();
 

@@ -35,6 +35,14 @@ TrayApplication::TrayApplication(FanViewModel& engine, Settings settings, QObjec
     });
     registerPanelModule(services_);
     AppIcon::setLookup([this](const std::string& bundle) { return applications_.iconFor(bundle); });
+    notifications_ = std::make_unique<DesktopNotifications>(settings_.sessionBus);
+    notifications_->followWatchdog(engine_);
+    // As the tray menu's "Open Dashboard" does: the cooling page, where the watchdog shows.
+    connect(notifications_.get(), &DesktopNotifications::openDashboardRequested, this,
+            [this] { dashboard().show(DashboardSection::cooling); });
+    if (settings_.hearDaemonHandBacks) {
+        settings_.hearDaemonHandBacks(notifications_->handBackListener());
+    }
 }
 
 TrayApplication::~TrayApplication() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/notify/DesktopNotifications.h"
 #include "application/qml/PanelModule.h"
 #include "application/shell/DesktopColorScheme.h"
 #include "application/tray/DashboardWindow.h"
@@ -37,6 +38,8 @@ public:
         PopoverModel::Actions popoverActions;
         MenuBarPageModel::StartAtLogin startAtLogin;
         std::optional<std::string> version;
+        // Lets the helper daemon's hand-backs of this process's fans be heard.
+        std::function<void(DaemonHandBackListener)> hearDaemonHandBacks;
     };
 
     TrayApplication(FanViewModel& engine, Settings settings, QObject* parent = nullptr);
@@ -83,6 +86,7 @@ private:
     std::unique_ptr<TrayMenu> menu_;
     std::unique_ptr<StatusBarController> controller_;
     std::unique_ptr<QDBusServiceWatcher> hostWatcher_;
+    std::unique_ptr<DesktopNotifications> notifications_;
     QElapsedTimer clock_;
     Tray trayKind_ = Tray::none;
     bool removed_ = false;

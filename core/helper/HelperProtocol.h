@@ -34,6 +34,14 @@ inline constexpr const char* calibrate = "calibrate";
 inline constexpr const char* metrics = "metrics";
 } // namespace Command
 
+// Why the daemon handed a client's fans back, as its FansHandedBack signal says.
+namespace HandBackReason {
+inline constexpr const char* clientLeft = "client-left";
+inline constexpr const char* sleep = "sleep";
+inline constexpr const char* stop = "stop";
+inline constexpr const char* thermalBackstop = "thermal-backstop";
+} // namespace HandBackReason
+
 namespace ExitStatus {
 inline constexpr int success = 0;
 inline constexpr int rejected = 1; // unknown command, bad argument, failed install, no root

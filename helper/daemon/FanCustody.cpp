@@ -33,14 +33,14 @@ std::vector<std::int64_t> FanCustody::release(const std::string& client) {
     return fans;
 }
 
-std::vector<std::int64_t> FanCustody::releaseAll() {
+FanCustody::Holdings FanCustody::releaseAll() {
     std::lock_guard guard(mutex_);
-    std::vector<std::int64_t> fans;
+    Holdings held;
     for (const auto& [fan, client] : holders_) {
-        fans.push_back(fan);
+        held[client].push_back(fan);
     }
     holders_.clear();
-    return fans;
+    return held;
 }
 
 bool FanCustody::holds(std::int64_t fan) const {

@@ -17,9 +17,13 @@ public:
     void noteManual(std::int64_t fan, const std::string& client);
     void noteAutomatic(std::int64_t fan);
     void noteAllAutomatic();
+    // The fans each client held, by client.
+    using Holdings = std::map<std::string, std::vector<std::int64_t>>;
+
     // The fans `client` held, now released from custody.
     std::vector<std::int64_t> release(const std::string& client);
-    std::vector<std::int64_t> releaseAll();
+    // Every fan, released, with who held it: a hand-back is told to each holder.
+    Holdings releaseAll();
     bool anyManual() const;
     bool holds(std::int64_t fan) const;
 

@@ -8,6 +8,7 @@
 #include "helper/daemon/FanCustody.h"
 #include "helper/daemon/HelperRequests.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,13 +26,29 @@ constexpr const char* loginPath = "/org/freedesktop/login1";
 constexpr const char* loginManager = "org.freedesktop.login1.Manager";
 constexpr const char* busDaemonName = "org.freedesktop.DBus";
 
+// Why fans go back: the key the signal carries, and the log's words.
+struct HandBackCause {
+    const char* reason;
+    const char* logged;
+};
+constexpr HandBackCause beforeSleep{HelperProtocol::HandBackReason::sleep, "before sleep"};
+constexpr HandBackCause daemonStopped{HelperProtocol::HandBackReason::stop, "the daemon stopped"};
+constexpr HandBackCause tooHot{HelperProtocol::HandBackReason::thermalBackstop,
+                               "the CPU stayed at or above 95 C"};
+
+// Tells the bus which fans of `client` went back, and why. Never throws.
+using HandBackAnnouncer = std::function<void(const std::string& reason, const std::string& client,
+                                             const std::vector<std::int64_t>& fans)>;
+
 // What the daemon holds beside the interface: who holds which fan, the sleep inhibitor taken
 // while any fan is manual, and the ways fans are handed back.
 class Guardian {
 public:
     Guardian(sdbus::IConnection& connection, DirectSMCOperator& smc, ThermalHold& hold,
-             CallerCheck& callers, FanCalibrations& calibrations, std::ostream& log)
-        : smc_(smc), hold_(hold), callers_(callers), calibrations_(calibrations), log_(log),
+             CallerCheck& callers, FanCalibrations& calibrations, HandBackAnnouncer announce,
+             std::ostream& log)
+        : smc_(smc), hold_(hold), callers_(callers), calibrations_(calibrations),
+          announce_(std::move(announce)), log_(log),
           login_(sdbus::createProxy(connection, loginName, loginPath)),
           busDaemon_(sdbus::createProxy(connection, busDaemonName, "/org/freedesktop/DBus")) {
         busDaemon_->uponSignal("NameOwnerChanged")
@@ -46,7 +63,7 @@ public:
         busDaemon_->finishRegistration();
         login_->uponSignal("PrepareForSleep").onInterface(loginManager).call([this](bool start) {
             if (start) {
-                handBackEverything("before sleep"); // then the inhibitor goes, and sleep proceeds
+                handBackEverything(beforeSleep); // then the inhibitor goes, and sleep proceeds
             }
         });
         login_->finishRegistration();
@@ -58,23 +75,32 @@ public:
         callers_.forget(client);
         const auto held = custody_.release(client);
         if (!held.empty()) {
-            report(smc_.handBackFans(held, false), "its client " + client + " left");
+            const auto handedBack = smc_.handBackFans(held, false);
+            report(handedBack, "its client " + client + " left");
+            announce(HelperProtocol::HandBackReason::clientLeft, {{client, held}}, handedBack);
         }
         updateInhibitor();
     }
 
     // Every fan this program took over goes back as it was; the fans it holds for clients
     // where the controller remembers nothing. Returns the fans handed back.
-    std::vector<std::int64_t> handBackEverything(const std::string& reason) {
+    std::vector<std::int64_t> handBackEverything(const HandBackCause& cause) {
         calibrations_.cancel(); // a fan being measured goes back by itself
-        auto handedBack = smc_.handBackFans(custody_.releaseAll(), true);
-        report(handedBack, reason);
+        const FanCustody::Holdings held = custody_.releaseAll();
+        std::vector<std::int64_t> fans;
+        for (const auto& [client, its] : held) {
+            fans.insert(fans.end(), its.begin(), its.end());
+        }
+        auto handedBack = smc_.handBackFans(fans, true);
+        report(handedBack, cause.logged);
+        // Told before the inhibitor goes: sleep waits for nothing after that.
+        announce(cause.reason, held, handedBack);
         updateInhibitor();
         return handedBack;
     }
 
     // The backstop: everything back, and kept there until the CPU has cooled.
-    void thermalHandBack() { hold_.hold(handBackEverything("the CPU stayed at or above 95 C")); }
+    void thermalHandBack() { hold_.hold(handBackEverything(tooHot)); }
 
     // `rememberRefusal`: a refusal stops the asking until the hold ends or logind appears.
     void updateInhibitor(bool rememberRefusal = true) {
@@ -113,6 +139,22 @@ public:
     }
 
 private:
+    // Each holder hears of its own fans that went back; one that held none of them hears nothing.
+    void announce(const char* reason, const FanCustody::Holdings& held,
+                  const std::vector<std::int64_t>& handedBack) {
+        for (const auto& [client, its] : held) {
+            std::vector<std::int64_t> back;
+            for (std::int64_t fan : its) {
+                if (std::find(handedBack.begin(), handedBack.end(), fan) != handedBack.end()) {
+                    back.push_back(fan);
+                }
+            }
+            if (!back.empty() && announce_) {
+                announce_(reason, client, back);
+            }
+        }
+    }
+
     void report(const std::vector<std::int64_t>& fans, const std::string& reason) {
         for (std::int64_t fan : fans) {
             log_ << "VentoralHelper: handed fan " << fan << " back: " << reason << "\n";
@@ -127,6 +169,7 @@ private:
     ThermalHold& hold_;
     CallerCheck& callers_;
     FanCalibrations& calibrations_;
+    HandBackAnnouncer announce_;
     std::ostream& log_;
     FanCustody custody_;
     std::unique_ptr<sdbus::IProxy> login_;
@@ -241,7 +284,21 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
                 }
             }
         });
-    Guardian guardian(connection, smc, hold, callers, calibrations, log);
+    // Hand-backs are told until the last one, after the event loop has ended.
+    std::atomic<SMCHelperDelegate*> handBackAnnouncer{nullptr};
+    Guardian guardian(
+        connection, smc, hold, callers, calibrations,
+        [&handBackAnnouncer](const std::string& reason, const std::string& client,
+                             const std::vector<std::int64_t>& fans) {
+            if (auto* delegate = handBackAnnouncer.load()) {
+                try {
+                    delegate->emitFansHandedBack(reason, client, fans);
+                } catch (const sdbus::Error&) {
+                    // The fans are back all the same; only the telling failed.
+                }
+            }
+        },
+        log);
     HelperRequests requests(
         smc, std::move(setLowPowerMode), effectiveUid, guardian.custody(),
         [&guardian] { guardian.updateInhibitor(); }, hold,
@@ -251,6 +308,7 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
         log, &calibrations);
     SMCHelperDelegate delegate(connection, requests);
     announcer = &delegate;
+    handBackAnnouncer = &delegate;
     std::exception_ptr failure;
     {
         BackstopWatch watch(smc, guardian);
@@ -263,7 +321,8 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
     calibrations.cancelAndWait(); // its end is still told
     announcer = nullptr;
     // Stopped, or the bus went away: no fan stays manual behind us.
-    guardian.handBackEverything("the daemon stopped");
+    guardian.handBackEverything(daemonStopped);
+    handBackAnnouncer = nullptr;
     if (failure) {
         std::rethrow_exception(failure);
     }

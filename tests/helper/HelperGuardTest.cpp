@@ -2,12 +2,17 @@
 // stopped, the system going to sleep, or a CPU left too hot.
 #include "core/helper/HelperProtocol.h"
 #include "helper/daemon/FanCustody.h"
+#include "helper/dbus/SMCHelperClient.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SysfsFixture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <sdbus-c++/sdbus-c++.h>
 
 namespace ventoral {
 namespace {
@@ -26,7 +31,19 @@ TEST(FanCustody, ClientsReleaseOnlyTheirOwnFans) {
     EXPECT_FALSE(custody.anyManual());
     custody.noteManual(3, ":1.7");
     custody.noteAllAutomatic();
-    EXPECT_EQ(custody.releaseAll(), std::vector<std::int64_t>{});
+    EXPECT_TRUE(custody.releaseAll().empty());
+}
+
+TEST(FanCustody, ReleasingEverythingSaysWhoHeldWhat) {
+    FanCustody custody;
+    custody.noteManual(2, ":1.6");
+    custody.noteManual(0, ":1.5");
+    custody.noteManual(1, ":1.6");
+    custody.noteManual(3, ":1.7");
+    custody.noteAutomatic(3); // :1.7 holds nothing any more
+    EXPECT_EQ(custody.releaseAll(), (FanCustody::Holdings{{":1.5", {0}}, {":1.6", {1, 2}}}));
+    EXPECT_FALSE(custody.anyManual());
+    EXPECT_TRUE(custody.releaseAll().empty());
 }
 
 TEST(ThermalBackstop, TenHotSecondsWhileManual) {
@@ -215,6 +232,106 @@ TEST_F(HelperGuard, ACPILeftTooHotIsHandedBack) {
     EXPECT_EQ(enable(1), "5");
     machine.write("devices/pci0000:00/0000:00:18.3/hwmon/hwmon0/temp1_input", "80000");
     EXPECT_EQ(call("SetFanMode", {"xx", "1", "1"}).out, "bs true \"\"\n");
+}
+
+// A client of its own on the bus that may hold fans, and hears every hand-back announced.
+class Listener {
+public:
+    explicit Listener(const std::string& address) {
+        ScopedEnvironmentVariable systemBus("DBUS_SYSTEM_BUS_ADDRESS", address);
+        connection_ = sdbus::createSystemBusConnection();
+        client_ = std::make_unique<SMCHelperClient>(*connection_, nullptr, nullptr,
+                                                    [this](const std::string& reason,
+                                                           const std::string& client,
+                                                           const std::vector<std::int64_t>& fans) {
+                                                        std::lock_guard guard(mutex_);
+                                                        heard_.push_back({reason, client, fans});
+                                                    });
+        connection_->enterEventLoopAsync();
+    }
+    ~Listener() {
+        client_.reset();
+        connection_->leaveEventLoop();
+    }
+    struct HandBack {
+        std::string reason;
+        std::string client;
+        std::vector<std::int64_t> fans;
+        bool operator==(const HandBack&) const = default;
+    };
+    std::vector<HandBack> heard() {
+        std::lock_guard guard(mutex_);
+        return heard_;
+    }
+    std::string name() const { return connection_->getUniqueName(); }
+    SMCHelperClient& client() { return *client_; }
+
+private:
+    std::unique_ptr<sdbus::IConnection> connection_;
+    std::unique_ptr<SMCHelperClient> client_;
+    std::mutex mutex_;
+    std::vector<HandBack> heard_;
+};
+
+TEST_F(HelperGuard, EachHolderIsToldWhichOfItsFansWentBackAndWhy) {
+    using Reply = std::tuple<bool, std::string>;
+    struct Case {
+        const char* reason;
+        bool hot;     // the CPU reads 96 C throughout
+        bool logind;  // the system can sleep
+        bool oursToo; // the listener's own fan goes back, not only the other holder's
+        std::function<void(BackgroundProcess& other)> trigger;
+    };
+    const Case cases[] = {
+        {"client-left", false, false, false,
+         [](BackgroundProcess& other) { kill(other.pid(), SIGKILL); }},
+        {"sleep", false, true, true,
+         [this](BackgroundProcess&) {
+             auto emit = runCommand(
+                 {"/usr/bin/busctl", "--address=" + bus.address(), "call", "org.freedesktop.login1",
+                  "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "EmitSignal", "sssav",
+                  "org.freedesktop.login1.Manager", "PrepareForSleep", "b", "1", "b", "true"});
+             ASSERT_EQ(emit.exitStatus, 0) << emit.err;
+         }},
+        {"stop", false, false, true,
+         [this](BackgroundProcess&) { EXPECT_EQ(daemon->stop(SIGTERM), 0); }},
+        // Ten hot seconds: the backstop's own period.
+        {"thermal-backstop", true, false, true, [](BackgroundProcess&) {}},
+    };
+    const std::string cpu = "devices/pci0000:00/0000:00:18.3/hwmon/hwmon0/temp1_input";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        machine.write(cpu, c.hot ? "96000" : "48250");
+        auto logind = c.logind ? startLogind() : nullptr;
+        startDaemon();
+        Listener us(bus.address()), idle(bus.address());
+        ASSERT_EQ(us.client().SetFanMode(2, 1), Reply(true, ""));
+        // A client that gave its fan back before holds nothing and hears of nothing.
+        ASSERT_EQ(idle.client().SetFanMode(3, 1), Reply(true, ""));
+        ASSERT_EQ(idle.client().SetFanMode(3, 0), Reply(true, ""));
+        auto other = holder({"1"});
+
+        c.trigger(*other);
+        const std::size_t expected = c.oursToo ? 2 : 1;
+        ASSERT_TRUE(waitUntil([&] { return us.heard().size() >= expected; }, 20));
+        if (daemon->isRunning()) {
+            EXPECT_TRUE(std::get<0>(idle.client().Ping())); // after whatever else was told
+        }
+        auto heard = us.heard();
+        ASSERT_EQ(heard.size(), expected);
+        std::sort(heard.begin(), heard.end(),
+                  [](const auto& a, const auto& b) { return a.fans < b.fans; });
+        EXPECT_EQ(heard[0].reason, c.reason);
+        EXPECT_EQ(heard[0].fans, std::vector<std::int64_t>{1});
+        EXPECT_NE(heard[0].client, us.name());
+        EXPECT_NE(heard[0].client, idle.name());
+        if (c.oursToo) {
+            EXPECT_EQ(heard[1], (Listener::HandBack{c.reason, us.name(), {2}}));
+        }
+        EXPECT_EQ(enable(1), "5");
+        other->stop(SIGKILL);
+        daemon->stop(SIGTERM);
+    }
 }
 
 } // namespace

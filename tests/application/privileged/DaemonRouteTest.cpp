@@ -1,9 +1,15 @@
 #include "application/privileged/PrivilegedSMCWriter.h"
+#include "helper/dbus/SMCHelperClient.h"
 #include "tests/application/privileged/WriterRig.h"
 
 #include <gtest/gtest.h>
 
 namespace ventoral {
+
+void PrintTo(const DaemonHandBack& handBack, std::ostream* out) {
+    *out << handBack.reason << " " << ::testing::PrintToString(handBack.fans);
+}
+
 namespace {
 
 using namespace testing;
@@ -77,6 +83,32 @@ TEST_F(DaemonRoute, ARefusalFallsBackToASetuidHelper) {
     auto refused = write([](auto& w, auto c) { w.setFanRPM(15, 1800, c); });
     EXPECT_EQ(describe(refused.result), "success");
     EXPECT_EQ(rig.log(), "set-rpm 15 1800.0\n");
+}
+
+TEST_F(DaemonRoute, OnlyTheDaemonsHandBacksOfThisProcesssFansAreTold) {
+    rig.installed(false, "enabled");
+    std::mutex mutex;
+    std::vector<DaemonHandBack> told;
+    rig.writer()->onDaemonHandBacks([&](const DaemonHandBack& handBack) {
+        std::lock_guard guard(mutex);
+        told.push_back(handBack);
+    });
+    auto heard = [&] {
+        std::lock_guard guard(mutex);
+        return told;
+    };
+    EXPECT_EQ(describe(write([](auto& w, auto c) { w.setFanRPM(1, 1400, c); }).result), "success");
+    {
+        // Another client holds a fan and leaves: the daemon tells its hand-back to the bus.
+        auto other = sdbus::createSystemBusConnection();
+        SMCHelperClient client(*other);
+        ASSERT_EQ(client.SetFanMode(2, 1), (std::tuple<bool, std::string>(true, "")));
+    }
+    ASSERT_TRUE(waitUntil([&] { return rig.machine.read(board + "pwm2_enable") == "5"; }, 5));
+    // Ours comes after the other's, from the same sender: by then that one was heard too.
+    daemon->stop(SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return !heard().empty(); }, 5));
+    EXPECT_EQ(heard(), (std::vector<DaemonHandBack>{{"stop", {1}}}));
 }
 
 TEST_F(DaemonRoute, LowPowerModeThroughTheProfileDaemonNeedsNoElevation) {

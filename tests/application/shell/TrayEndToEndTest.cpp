@@ -1,6 +1,7 @@
 // The real VentoralController under Xvfb, with a private session bus, a fake tray host and a
 // fixture machine: the item, its menu, the popover, a second launch, quitting.
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeNotificationServer.h"
 #include "tests/support/FakeTrayHost.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/SysfsFixture.h"
@@ -136,6 +137,37 @@ TEST_F(TrayEndToEnd, WithoutATrayTheDashboardOpensAndTheItemComesWithAHost) {
     EXPECT_TRUE(waitUntil([&] { return !host.registeredItems().empty(); }, 15))
         << "a host that appears later gets the item\n"
         << app->errorOutput();
+    EXPECT_EQ(app->stop(SIGTERM), 0) << app->errorOutput();
+}
+
+TEST_F(TrayEndToEnd, AWatchdogTripIsABubbleWhoseOpenDashboardShowsTheWindow) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "the fixture's fans are written as root";
+    }
+    FakeTrayHost host(session.address());
+    ASSERT_TRUE(host.isUp());
+    FakeNotificationServer server(session.address(), {"body", "actions"});
+    ASSERT_TRUE(server.isUp());
+    auto app = launch();
+    ASSERT_TRUE(waitUntil([&] { return !host.registeredItems().empty(); }, 30))
+        << app->errorOutput();
+    const std::string service = host.registeredItems().front();
+
+    // Silent from the menu while the CPU is too hot: the watchdog steps in.
+    for (const char* cpu : {"devices/pci0000:00/0000:00:18.3/hwmon/hwmon0/temp1_input",
+                            "devices/platform/nct6775.656/hwmon/hwmon2/temp2_input"}) {
+        machine.write(cpu, "97000");
+    }
+    ASSERT_EQ(clickMenuItem(service, 8).exitStatus, 0);
+    ASSERT_TRUE(waitUntil([&] { return !server.notifications().empty(); }, 20))
+        << app->errorOutput();
+    const auto bubble = server.notifications().front();
+    EXPECT_EQ(bubble.summary, "Thermal Watchdog Activated");
+    EXPECT_EQ(bubble.body, "Thermal Watchdog: CPU hit 97.0\u00B0C! Restoring Auto cooling.");
+    EXPECT_FALSE(windowShown(960, 740));
+
+    ASSERT_TRUE(server.emitActionInvoked(1, "open-dashboard"));
+    EXPECT_TRUE(waitUntil([&] { return windowShown(960, 740); }, 15)) << app->errorOutput();
     EXPECT_EQ(app->stop(SIGTERM), 0) << app->errorOutput();
 }
 

@@ -1,0 +1,268 @@
+#include "application/notify/DesktopNotifications.h"
+
+#include "application/engine/FanViewModel.h"
+#include "core/helper/HelperProtocol.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QPointer>
+#include <QVariantMap>
+
+namespace ventoral {
+namespace {
+
+// A hung server must not keep a bubble's next state waiting for long.
+constexpr int callTimeoutMs = 10000;
+
+QString text(std::string_view value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+} // namespace
+
+DesktopNotifications::DesktopNotifications(QDBusConnection bus, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)) {
+    const QString service = QString::fromLatin1(NotificationServer::service);
+    const QString path = QString::fromLatin1(NotificationServer::path);
+    const QString interface = QString::fromLatin1(NotificationServer::interface);
+    bus_.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
+                 SLOT(notificationClosed(uint, uint)));
+    bus_.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                 SLOT(actionInvoked(uint, QString)));
+    serverWatcher_ = std::make_unique<QDBusServiceWatcher>(
+        service, bus_, QDBusServiceWatcher::WatchForOwnerChange);
+    connect(serverWatcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &DesktopNotifications::serverChanged);
+}
+
+DesktopNotifications::~DesktopNotifications() {
+    // The conditions end with the program: no bubble stays behind it. No answer is awaited.
+    for (const Bubble& b : bubbles_) {
+        if (b.id != 0) {
+            QDBusMessage message =
+                QDBusMessage::createMethodCall(QString::fromLatin1(NotificationServer::service),
+                                               QString::fromLatin1(NotificationServer::path),
+                                               QString::fromLatin1(NotificationServer::interface),
+                                               QStringLiteral("CloseNotification"));
+            message.setArguments({QVariant::fromValue(b.id)});
+            bus_.send(message);
+        }
+    }
+}
+
+void DesktopNotifications::followWatchdog(const FanViewModel& engine) {
+    engine_ = &engine;
+    // A trip publishes its flag before its message: both are read once they are in place.
+    connect(&engine, &FanViewModel::isSafetyTrippedChanged, this,
+            &DesktopNotifications::scheduleWatchdogRefresh);
+    connect(&engine, &FanViewModel::safetyMessageChanged, this,
+            &DesktopNotifications::scheduleWatchdogRefresh);
+    scheduleWatchdogRefresh();
+}
+
+void DesktopNotifications::scheduleWatchdogRefresh() {
+    if (watchdogRefreshQueued_) {
+        return;
+    }
+    watchdogRefreshQueued_ = true;
+    QMetaObject::invokeMethod(this, &DesktopNotifications::refreshWatchdog, Qt::QueuedConnection);
+}
+
+void DesktopNotifications::refreshWatchdog() {
+    watchdogRefreshQueued_ = false;
+    if (!engine_) {
+        return;
+    }
+    if (!engine_->isSafetyTripped()) {
+        if (watchdogShown_) {
+            watchdogShown_.reset();
+            end(Condition::watchdog);
+        }
+        return;
+    }
+    const auto& message = engine_->safetyMessage();
+    const QString body =
+        message ? QString::fromStdString(*message) : text(NotificationText::watchdogFallback);
+    if (watchdogShown_ == body) {
+        return;
+    }
+    watchdogShown_ = body;
+    show(Condition::watchdog,
+         {text(NotificationText::watchdogTitle), body, NotificationServer::urgencyCritical});
+}
+
+void DesktopNotifications::announceHandBack(const DaemonHandBack& handBack) {
+    namespace Reason = HelperProtocol::HandBackReason;
+    std::string_view body;
+    if (handBack.reason == Reason::thermalBackstop) {
+        body = NotificationText::handBackThermal;
+    } else if (handBack.reason == Reason::sleep) {
+        body = NotificationText::handBackSleep;
+    } else if (handBack.reason == Reason::stop) {
+        body = NotificationText::handBackStop;
+    } else {
+        return; // a client that left is this process going away
+    }
+    show(Condition::daemonHandBack,
+         {text(NotificationText::handBackTitle), text(body), NotificationServer::urgencyNormal});
+}
+
+DaemonHandBackListener DesktopNotifications::handBackListener() {
+    return [self = QPointer<DesktopNotifications>(this)](const DaemonHandBack& handBack) {
+        // The application object outlives this one; whether this one is still there is only
+        // asked on its own thread.
+        if (auto* application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                application,
+                [self, handBack] {
+                    if (self) {
+                        self->announceHandBack(handBack);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    };
+}
+
+void DesktopNotifications::show(Condition condition, Content content) {
+    Bubble& b = bubble(condition);
+    b.next = std::move(content);
+    b.closeWhenSent = false;
+    send(condition);
+}
+
+void DesktopNotifications::end(Condition condition) {
+    Bubble& b = bubble(condition);
+    b.next.reset();
+    if (b.sending) {
+        b.closeWhenSent = true; // its id is known only once the server answers
+        return;
+    }
+    if (b.id != 0) {
+        auto* watcher = call(QStringLiteral("CloseNotification"), {QVariant::fromValue(b.id)});
+        connect(watcher, &QDBusPendingCallWatcher::finished, watcher, &QObject::deleteLater);
+        b.id = 0;
+    }
+}
+
+void DesktopNotifications::send(Condition condition) {
+    Bubble& b = bubble(condition);
+    if (b.sending || !b.next) {
+        return; // sent when the call in flight has answered
+    }
+    if (!actionsSupported_) {
+        askCapabilities();
+        return;
+    }
+    const Content content = std::move(*b.next);
+    b.next.reset();
+    QStringList actions;
+    if (*actionsSupported_) {
+        actions << text(NotificationText::openDashboardAction)
+                << text(NotificationText::openDashboardLabel);
+    }
+    const QVariantMap hints{
+        {QStringLiteral("urgency"), QVariant::fromValue<uchar>(content.urgency)},
+        {QStringLiteral("category"), text(NotificationText::category)},
+        {QStringLiteral("desktop-entry"), text(NotificationText::desktopEntry)},
+    };
+    b.sending = true;
+    auto* watcher = call(QStringLiteral("Notify"),
+                         {text(NotificationText::appName), QVariant::fromValue(b.id),
+                          text(NotificationText::appIcon), content.summary, content.body, actions,
+                          hints, QVariant::fromValue<qint32>(-1)});
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, condition](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                Bubble& sent = bubble(condition);
+                sent.sending = false;
+                const QDBusPendingReply<uint> reply = *finished;
+                if (reply.isError()) {
+                    // The server went away or is stuck: what it shows is unknown, and a new
+                    // one is asked afresh.
+                    sent.id = 0;
+                    sent.next.reset();
+                    sent.closeWhenSent = false;
+                    actionsSupported_.reset();
+                    return;
+                }
+                sent.id = reply.value();
+                if (sent.closeWhenSent) {
+                    sent.closeWhenSent = false;
+                    end(condition);
+                } else {
+                    send(condition);
+                }
+            });
+}
+
+void DesktopNotifications::askCapabilities() {
+    if (askingCapabilities_) {
+        return;
+    }
+    askingCapabilities_ = true;
+    auto* watcher = call(QStringLiteral("GetCapabilities"), {});
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                askingCapabilities_ = false;
+                const QDBusPendingReply<QStringList> reply = *finished;
+                if (reply.isError()) {
+                    // No server: nothing is shown, and what waited is dropped, not queued.
+                    for (Bubble& b : bubbles_) {
+                        b.next.reset();
+                    }
+                    return;
+                }
+                actionsSupported_ = reply.value().contains(
+                    QString::fromLatin1(NotificationServer::actionsCapability));
+                for (int c = 0; c < static_cast<int>(Condition::count); ++c) {
+                    send(static_cast<Condition>(c));
+                }
+            });
+}
+
+QDBusPendingCallWatcher* DesktopNotifications::call(const QString& method,
+                                                    const QVariantList& arguments) {
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(QString::fromLatin1(NotificationServer::service),
+                                       QString::fromLatin1(NotificationServer::path),
+                                       QString::fromLatin1(NotificationServer::interface), method);
+    message.setArguments(arguments);
+    return new QDBusPendingCallWatcher(bus_.asyncCall(message, callTimeoutMs), this);
+}
+
+void DesktopNotifications::serverChanged() {
+    // Another server knows none of our bubbles and may offer other capabilities.
+    actionsSupported_.reset();
+    for (Bubble& b : bubbles_) {
+        if (!b.sending) {
+            b.id = 0;
+        }
+    }
+}
+
+void DesktopNotifications::notificationClosed(uint id, uint /*reason*/) {
+    for (Bubble& b : bubbles_) {
+        if (id != 0 && b.id == id) {
+            b.id = 0;
+        }
+    }
+}
+
+void DesktopNotifications::actionInvoked(uint id, const QString& actionKey) {
+    if (id == 0 || actionKey != text(NotificationText::openDashboardAction)) {
+        return;
+    }
+    for (const Bubble& b : bubbles_) {
+        if (b.id == id) {
+            emit openDashboardRequested();
+            return;
+        }
+    }
+}
+
+} // namespace ventoral
