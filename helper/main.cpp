@@ -113,8 +113,9 @@ int main(int argc, char** argv) {
         [](const std::function<void()>& handBackFans) {
             return uninstallHelperFiles(installEnvironment(), handBackFans);
         },
-        [&](DirectSMCOperator& smc) {
-            return runHelperDaemon(smc, setLowPowerMode, geteuid(), hold, std::cerr);
+        [&](DirectSMCOperator& smc, const std::optional<std::string>& metricsFolder) {
+            DaemonMetricsOptions metrics{metricsFolder, root};
+            return runHelperDaemon(smc, setLowPowerMode, geteuid(), hold, std::cerr, &metrics);
         },
         [&root](DirectSMCOperator& smc) {
             HwmonThermalChannelSource thermal(root);

@@ -2,6 +2,7 @@
 
 #include "core/helper/HelperProtocol.h"
 #include "core/smc/SMCKeys.h"
+#include "helper/metrics/MetricsExposition.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +21,10 @@ constexpr const char* setRPMUsage = "Usage: VentoralHelper set-rpm <index> <rpm>
 constexpr const char* setModeUsage = "Usage: VentoralHelper set-mode <index> <mode>";
 constexpr const char* setLPMUsage = "Usage: VentoralHelper set-lpm <0|1>";
 constexpr const char* installUsage = "Usage: VentoralHelper install [set-lpm <0|1>]";
+constexpr const char* daemonUsage = "Usage: VentoralHelper [--metrics-textfile-dir DIR]";
+constexpr const char* metricsFolderNeedsRoot =
+    "Error: --metrics-textfile-dir may only be given by root, not through this copy's "
+    "set-user-id bit.";
 constexpr const char* calibrateUsage = "Usage: VentoralHelper calibrate [index]";
 constexpr const char* calibrateNeedsRoot =
     "Error: calibrate must be run as root (for example through pkexec or sudo).";
@@ -179,7 +184,18 @@ int runHelperCommandLine(const std::vector<std::string>& arguments, HelperServic
     // Every run, "ping" included, starts by opening the controller.
     auto smc = services.makeOperator();
     if (arguments.empty()) {
-        return services.runDaemon(*smc);
+        return services.runDaemon(*smc, std::nullopt);
+    }
+    if (arguments[0] == MetricsTextfile::folderArgument) {
+        if (arguments.size() != 2 || arguments[1].empty()) {
+            return usage(services.err, daemonUsage);
+        }
+        // Root writes there: only root may say where.
+        if (services.effectiveUid == 0 && services.realUid != 0) {
+            services.err << metricsFolderNeedsRoot << "\n";
+            return Exit::rejected;
+        }
+        return services.runDaemon(*smc, arguments[1]);
     }
     const int status = runCommand(arguments, *smc, services);
     for (const std::string& notice : smc->takeNotices()) {

@@ -20,8 +20,10 @@ struct HelperServices {
     std::function<bool()> install;
     // Undoes install; calls `handBackFans` once the daemon has stopped.
     std::function<bool(const std::function<void()>& handBackFans)> uninstall;
-    // Serves the D-Bus interface with the operator until stopped; returns the exit status.
-    std::function<int(DirectSMCOperator&)> runDaemon;
+    // Serves the D-Bus interface with the operator until stopped, writing metrics into the
+    // folder given (none: the default one); returns the exit status.
+    std::function<int(DirectSMCOperator&, const std::optional<std::string>& metricsFolder)>
+        runDaemon;
     // The machine's readings in Prometheus's text format.
     std::function<std::string(DirectSMCOperator&)> metrics;
     uid_t effectiveUid = 0;

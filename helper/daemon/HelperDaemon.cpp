@@ -7,6 +7,10 @@
 #include "helper/daemon/FanCalibrations.h"
 #include "helper/daemon/FanCustody.h"
 #include "helper/daemon/HelperRequests.h"
+#include "helper/metrics/DaemonCounters.h"
+#include "helper/metrics/MetricsCollector.h"
+#include "helper/metrics/MetricsTextfileWriter.h"
+#include "platform/hwmon/HwmonThermalChannelSource.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,15 +30,18 @@ constexpr const char* loginPath = "/org/freedesktop/login1";
 constexpr const char* loginManager = "org.freedesktop.login1.Manager";
 constexpr const char* busDaemonName = "org.freedesktop.DBus";
 
-// Why fans go back: the key the signal carries, and the log's words.
+// Why fans go back: the key the signal carries, the log's words, the counter it adds to.
 struct HandBackCause {
     const char* reason;
     const char* logged;
+    HandBackKind kind;
 };
-constexpr HandBackCause beforeSleep{HelperProtocol::HandBackReason::sleep, "before sleep"};
-constexpr HandBackCause daemonStopped{HelperProtocol::HandBackReason::stop, "the daemon stopped"};
+constexpr HandBackCause beforeSleep{HelperProtocol::HandBackReason::sleep, "before sleep",
+                                    HandBackKind::sleep};
+constexpr HandBackCause daemonStopped{HelperProtocol::HandBackReason::stop, "the daemon stopped",
+                                      HandBackKind::stop};
 constexpr HandBackCause tooHot{HelperProtocol::HandBackReason::thermalBackstop,
-                               "the CPU stayed at or above 95 C"};
+                               "the CPU stayed at or above 95 C", HandBackKind::thermalBackstop};
 
 // Tells the bus which fans of `client` went back, and why. Never throws.
 using HandBackAnnouncer = std::function<void(const std::string& reason, const std::string& client,
@@ -46,9 +53,9 @@ class Guardian {
 public:
     Guardian(sdbus::IConnection& connection, DirectSMCOperator& smc, ThermalHold& hold,
              CallerCheck& callers, FanCalibrations& calibrations, HandBackAnnouncer announce,
-             std::ostream& log)
+             DaemonCounters& counters, std::ostream& log)
         : smc_(smc), hold_(hold), callers_(callers), calibrations_(calibrations),
-          announce_(std::move(announce)), log_(log),
+          announce_(std::move(announce)), counters_(counters), log_(log),
           login_(sdbus::createProxy(connection, loginName, loginPath)),
           busDaemon_(sdbus::createProxy(connection, busDaemonName, "/org/freedesktop/DBus")) {
         busDaemon_->uponSignal("NameOwnerChanged")
@@ -70,12 +77,15 @@ public:
     }
 
     FanCustody& custody() { return custody_; }
+    // Told after fans went back, from the thread that handed them back.
+    std::function<void()> afterHandBack;
 
     void clientLeft(const std::string& client) {
         callers_.forget(client);
         const auto held = custody_.release(client);
         if (!held.empty()) {
             const auto handedBack = smc_.handBackFans(held, false);
+            counters_.handedBack(HandBackKind::clientLeft, handedBack.size());
             report(handedBack, "its client " + client + " left");
             announce(HelperProtocol::HandBackReason::clientLeft, {{client, held}}, handedBack);
         }
@@ -92,6 +102,7 @@ public:
             fans.insert(fans.end(), its.begin(), its.end());
         }
         auto handedBack = smc_.handBackFans(fans, true);
+        counters_.handedBack(cause.kind, handedBack.size());
         report(handedBack, cause.logged);
         // Told before the inhibitor goes: sleep waits for nothing after that.
         announce(cause.reason, held, handedBack);
@@ -156,6 +167,9 @@ private:
     }
 
     void report(const std::vector<std::int64_t>& fans, const std::string& reason) {
+        if (!fans.empty() && afterHandBack) {
+            afterHandBack();
+        }
         for (std::int64_t fan : fans) {
             log_ << "VentoralHelper: handed fan " << fan << " back: " << reason << "\n";
         }
@@ -170,6 +184,7 @@ private:
     CallerCheck& callers_;
     FanCalibrations& calibrations_;
     HandBackAnnouncer announce_;
+    DaemonCounters& counters_;
     std::ostream& log_;
     FanCustody custody_;
     std::unique_ptr<sdbus::IProxy> login_;
@@ -254,7 +269,8 @@ private:
 
 int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
                          LowPowerModeSetter setLowPowerMode, uid_t effectiveUid, ThermalHold& hold,
-                         std::ostream& log) {
+                         std::ostream& log, const DaemonMetricsOptions* metrics) {
+    DaemonCounters counters;
     CallerCheck callers(connection, log);
     // Told from the measuring thread; the signals go out once the interface is served.
     std::atomic<SMCHelperDelegate*> announcer{nullptr};
@@ -298,14 +314,30 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
                 }
             }
         },
-        log);
+        counters, log);
+    std::unique_ptr<MetricsTextfileWriter> metricsWriter;
+    if (metrics) {
+        auto thermal = std::make_shared<HwmonThermalChannelSource>(metrics->sysfsRoot);
+        metricsWriter = std::make_unique<MetricsTextfileWriter>(
+            metrics->folder,
+            [&smc, &guardian, &counters, thermal, root = metrics->sysfsRoot] {
+                MetricsSnapshot snapshot = readMachineMetrics(smc, *thermal, root);
+                for (auto& fan : snapshot.fans) {
+                    fan.heldByDaemon = guardian.custody().holds(fan.index);
+                }
+                snapshot.counters = counters.snapshot();
+                return formatExposition(snapshot);
+            },
+            log, metrics->interval);
+        guardian.afterHandBack = [writer = metricsWriter.get()] { writer->writeSoon(); };
+    }
     HelperRequests requests(
         smc, std::move(setLowPowerMode), effectiveUid, guardian.custody(),
         [&guardian] { guardian.updateInhibitor(); }, hold,
         [&callers](const std::string& sender, const char* action) {
             return callers.allowed(sender, action);
         },
-        log, &calibrations);
+        log, &calibrations, &counters);
     SMCHelperDelegate delegate(connection, requests);
     announcer = &delegate;
     handBackAnnouncer = &delegate;
@@ -323,6 +355,10 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
     // Stopped, or the bus went away: no fan stays manual behind us.
     guardian.handBackEverything(daemonStopped);
     handBackAnnouncer = nullptr;
+    if (metricsWriter) {
+        guardian.afterHandBack = nullptr;
+        metricsWriter->writeNow(); // the stop's hand-backs included
+    }
     if (failure) {
         std::rethrow_exception(failure);
     }
@@ -330,7 +366,7 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
 }
 
 int runHelperDaemon(DirectSMCOperator& smc, LowPowerModeSetter setLowPowerMode, uid_t effectiveUid,
-                    ThermalHold& hold, std::ostream& err) {
+                    ThermalHold& hold, std::ostream& err, const DaemonMetricsOptions* metrics) {
     // Stop requests are taken by one thread, which ends the event loop so the fans can be
     // handed back before exit.
     sigset_t stopSignals;
@@ -358,7 +394,7 @@ int runHelperDaemon(DirectSMCOperator& smc, LowPowerModeSetter setLowPowerMode, 
     int status = HelperProtocol::ExitStatus::success;
     try {
         status = serveHelperInterface(*connection, smc, std::move(setLowPowerMode), effectiveUid,
-                                      hold, err);
+                                      hold, err, metrics);
     } catch (const sdbus::Error& error) {
         err << "VentoralHelper: the bus connection failed: " << error.getMessage() << "\n";
         status = HelperProtocol::ExitStatus::operationFailed;

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "helper/daemon/HelperRequests.h"
+#include "helper/metrics/MetricsExposition.h"
 #include "helper/operator/DirectSMCOperator.h"
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <sys/types.h>
 
 namespace sdbus {
@@ -13,15 +17,24 @@ class IConnection;
 
 namespace ventoral {
 
+// Where the daemon's metrics go, for node_exporter's textfile collector.
+struct DaemonMetricsOptions {
+    std::optional<std::string> folder; // none: the default folder while it exists
+    std::string sysfsRoot;             // where the temperature channels and supplies are read
+    std::chrono::milliseconds interval{MetricsTextfile::intervalSeconds * 1000};
+};
+
 // Serves the helper interface on `connection` (which already owns the helper's name) until the
 // connection's event loop is left.
 // Hand-backs, refusals and failed writes are logged to `log`, one line each.
+// With `metrics`, the daemon's metrics are written as they say.
 int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
                          LowPowerModeSetter setLowPowerMode, uid_t effectiveUid, ThermalHold& hold,
-                         std::ostream& log);
+                         std::ostream& log, const DaemonMetricsOptions* metrics = nullptr);
 
 // Daemon mode: takes the helper's name on the system bus and serves it.
 int runHelperDaemon(DirectSMCOperator& smc, LowPowerModeSetter setLowPowerMode, uid_t effectiveUid,
-                    ThermalHold& hold, std::ostream& err);
+                    ThermalHold& hold, std::ostream& err,
+                    const DaemonMetricsOptions* metrics = nullptr);
 
 } // namespace ventoral

@@ -16,10 +16,25 @@ HelperRequests::HelperRequests(DirectSMCOperator& smc, LowPowerModeSetter setLow
                                uid_t effectiveUid, FanCustody& custody,
                                std::function<void()> custodyChanged, ThermalHold& hold,
                                CallerAuthorizer authorize, std::ostream& log,
-                               FanCalibrations* calibrations)
+                               FanCalibrations* calibrations, DaemonCounters* counters)
     : smc_(smc), setLowPowerMode_(std::move(setLowPowerMode)), euid_(effectiveUid),
       custody_(custody), custodyChanged_(std::move(custodyChanged)), hold_(hold),
-      authorize_(std::move(authorize)), log_(log), calibrations_(calibrations) {}
+      authorize_(std::move(authorize)), log_(log), calibrations_(calibrations),
+      counters_(counters) {}
+
+HelperRequests::Result HelperRequests::refused(std::string message) {
+    if (counters_) {
+        counters_->refused();
+    }
+    return {false, std::move(message)};
+}
+
+HelperRequests::Result HelperRequests::failed(std::string message) {
+    if (counters_) {
+        counters_->writeFailed();
+    }
+    return {false, std::move(message)};
+}
 
 HelperRequests::Result HelperRequests::ping() const {
     return {true, Reply::pingPrefix + std::to_string(euid_) + ")"};
@@ -55,15 +70,15 @@ HelperRequests::Result HelperRequests::setFanRPM(std::int64_t index, double rpm,
     // refused with the rest of the non-finite values.
     const float speed = static_cast<float>(rpm);
     if (!authorize_(sender, HelperProtocol::Action::controlFans)) {
-        return {false, Reply::notAuthorizedForFans};
+        return refused(Reply::notAuthorizedForFans);
     }
     const bool valid = isFanIndex(index) && std::isfinite(speed);
     if (valid) {
         if (auto refusal = calibrationRefusal(index)) {
-            return {false, *refusal};
+            return refused(*refusal);
         }
         if (auto refusal = thermalRefusal(index, sender)) {
-            return {false, *refusal};
+            return refused(*refusal);
         }
     }
     // A fan held manual here that no longer is was switched back by someone else.
@@ -80,7 +95,7 @@ HelperRequests::Result HelperRequests::setFanRPM(std::int64_t index, double rpm,
     }
     log_ << "VentoralHelper: writing " << rpm << " RPM to fan " << index << " for " << sender
          << " failed\n";
-    return {false, Reply::rpmFailedPrefix + std::to_string(index)};
+    return failed(Reply::rpmFailedPrefix + std::to_string(index));
 }
 
 HelperRequests::Result HelperRequests::setFanMode(std::int64_t index, std::int64_t mode,
@@ -88,16 +103,16 @@ HelperRequests::Result HelperRequests::setFanMode(std::int64_t index, std::int64
     const bool manual = mode == 1;
     // Back to automatic control is a hand-back, which anyone may ask for.
     if (manual && !authorize_(sender, HelperProtocol::Action::controlFans)) {
-        return {false, Reply::notAuthorizedForFans};
+        return refused(Reply::notAuthorizedForFans);
     }
     if (isFanIndex(index)) {
         if (auto refusal = calibrationRefusal(index)) {
-            return {false, *refusal};
+            return refused(*refusal);
         }
     }
     if (manual && isFanIndex(index)) {
         if (auto refusal = thermalRefusal(index, sender)) {
-            return {false, *refusal};
+            return refused(*refusal);
         }
     }
     const bool succeeded = smc_.setFanMode(index, mode);
@@ -114,7 +129,7 @@ HelperRequests::Result HelperRequests::setFanMode(std::int64_t index, std::int64
     }
     log_ << "VentoralHelper: switching fan " << index << " to mode " << mode << " for " << sender
          << " failed\n";
-    return {false, Reply::modeFailedPrefix + std::to_string(index)};
+    return failed(Reply::modeFailedPrefix + std::to_string(index));
 }
 
 HelperRequests::Result HelperRequests::resetAllFansToAuto() {
@@ -127,33 +142,33 @@ HelperRequests::Result HelperRequests::resetAllFansToAuto() {
         return {true, {}};
     }
     log_ << "VentoralHelper: resetting every fan to automatic control failed\n";
-    return {false, Reply::resetFailed};
+    return failed(Reply::resetFailed);
 }
 
 HelperRequests::Result HelperRequests::setLowPowerMode(bool enabled, const std::string& sender) {
     if (!authorize_(sender, HelperProtocol::Action::switchPowerProfile)) {
-        return {false, Reply::notAuthorizedForProfile};
+        return refused(Reply::notAuthorizedForProfile);
     }
     if (setLowPowerMode_(enabled)) {
         return {true, {}};
     }
-    return {false, Reply::lowPowerModeFailed};
+    return failed(Reply::lowPowerModeFailed);
 }
 
 HelperRequests::Result HelperRequests::calibrate(std::int64_t index, const std::string& sender) {
     if (!authorize_(sender, HelperProtocol::Action::controlFans)) {
-        return {false, Reply::notAuthorizedForFans};
+        return refused(Reply::notAuthorizedForFans);
     }
     if (!calibrations_) {
         return {false, Reply::calibrationUnavailable};
     }
     if (isFanIndex(index)) {
         if (auto refusal = thermalRefusal(index, sender)) {
-            return {false, *refusal};
+            return refused(*refusal);
         }
     }
     if (auto refusal = calibrations_->start(index)) {
-        return {false, *refusal};
+        return refused(*refusal);
     }
     log_ << "VentoralHelper: calibrating fan " << index << " for " << sender << "\n";
     return {true, Reply::calibrationStartedPrefix + std::to_string(index)};

@@ -3,6 +3,7 @@
 #include "helper/daemon/FanCalibrations.h"
 #include "helper/daemon/FanCustody.h"
 #include "helper/daemon/ThermalHold.h"
+#include "helper/metrics/DaemonCounters.h"
 #include "helper/operator/DirectSMCOperator.h"
 
 #include <functional>
@@ -27,7 +28,7 @@ public:
     HelperRequests(DirectSMCOperator& smc, LowPowerModeSetter setLowPowerMode, uid_t effectiveUid,
                    FanCustody& custody, std::function<void()> custodyChanged, ThermalHold& hold,
                    CallerAuthorizer authorize, std::ostream& log,
-                   FanCalibrations* calibrations = nullptr);
+                   FanCalibrations* calibrations = nullptr, DaemonCounters* counters = nullptr);
 
     Result ping() const;
     Result setFanRPM(std::int64_t index, double rpm, const std::string& sender);
@@ -44,6 +45,9 @@ private:
     std::optional<std::string> thermalRefusal(std::int64_t index, const std::string& sender);
     // A write to the fan being measured waits for the measurement to end.
     std::optional<std::string> calibrationRefusal(std::int64_t index) const;
+    // Counted replies: a write refused, a write the hardware did not take.
+    Result refused(std::string message);
+    Result failed(std::string message);
 
     DirectSMCOperator& smc_;
     LowPowerModeSetter setLowPowerMode_;
@@ -54,6 +58,7 @@ private:
     CallerAuthorizer authorize_;
     std::ostream& log_;
     FanCalibrations* calibrations_;
+    DaemonCounters* counters_;
 };
 
 } // namespace ventoral

@@ -1,6 +1,7 @@
 #include "helper/install/HelperInstaller.h"
 
 #include "core/helper/HelperProtocol.h"
+#include "helper/metrics/MetricsExposition.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/process/ProcessRunner.h"
 #include "platform/sysfs/SysfsFiles.h"
@@ -54,6 +55,9 @@ StateDirectoryMode=0755
 ProtectSystem=strict
 ReadWritePaths=/sys )" +
            InstalledPath::runtimeFolder + R"(
+ReadWritePaths=-)" +
+           MetricsTextfile::defaultFolder +
+           R"(
 ProtectHome=yes
 PrivateTmp=yes
 PrivateDevices=yes

@@ -85,15 +85,15 @@ std::optional<double> flag(std::optional<bool> value) {
 
 } // namespace
 
-const char* metricLabel(HandBackReason reason) {
+const char* metricLabel(HandBackKind reason) {
     switch (reason) {
-    case HandBackReason::clientLeft:
+    case HandBackKind::clientLeft:
         return "client_left";
-    case HandBackReason::sleep:
+    case HandBackKind::sleep:
         return "sleep";
-    case HandBackReason::stop:
+    case HandBackKind::stop:
         return "stop";
-    case HandBackReason::thermalBackstop:
+    case HandBackKind::thermalBackstop:
         return "thermal_backstop";
     }
     return "unknown";
@@ -151,8 +151,8 @@ std::string formatExposition(const MetricsSnapshot& s) {
     Family started("ventoral_helper_start_time_seconds", "gauge",
                    "Start time of the helper daemon since the Unix epoch in seconds.");
     if (s.counters) {
-        for (std::size_t i = 0; i < std::size(allHandBackReasons); ++i) {
-            handBacks.add({{"reason", metricLabel(allHandBackReasons[i])}},
+        for (std::size_t i = 0; i < std::size(allHandBackKinds); ++i) {
+            handBacks.add({{"reason", metricLabel(allHandBackKinds[i])}},
                           static_cast<double>(s.counters->handBacks[i]));
         }
         refused.add({}, static_cast<double>(s.counters->refusedWrites));

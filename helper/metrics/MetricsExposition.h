@@ -16,11 +16,11 @@ inline constexpr int intervalSeconds = 10;
 } // namespace MetricsTextfile
 
 // Why fans went back to their own control, as the counters' `reason` label says it.
-enum class HandBackReason { clientLeft, sleep, stop, thermalBackstop };
-inline constexpr HandBackReason allHandBackReasons[] = {HandBackReason::clientLeft,
-                                                        HandBackReason::sleep, HandBackReason::stop,
-                                                        HandBackReason::thermalBackstop};
-const char* metricLabel(HandBackReason reason);
+enum class HandBackKind { clientLeft, sleep, stop, thermalBackstop };
+inline constexpr HandBackKind allHandBackKinds[] = {HandBackKind::clientLeft, HandBackKind::sleep,
+                                                    HandBackKind::stop,
+                                                    HandBackKind::thermalBackstop};
+const char* metricLabel(HandBackKind reason);
 
 // One look at the machine and at what the daemon has done since it started.
 struct MetricsSnapshot {
@@ -38,7 +38,7 @@ struct MetricsSnapshot {
         friend bool operator==(const Temperature&, const Temperature&) = default;
     };
     struct Counters {
-        std::uint64_t handBacks[std::size(allHandBackReasons)] = {};
+        std::uint64_t handBacks[std::size(allHandBackKinds)] = {};
         std::uint64_t refusedWrites = 0;
         std::uint64_t writeErrors = 0;
         double startTimeSeconds = 0; // since the epoch

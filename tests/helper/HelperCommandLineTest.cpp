@@ -24,6 +24,7 @@ struct Run {
     bool daemonStarted;
     int installs = 0;
     int uninstalls = 0;
+    std::optional<std::string> metricsFolder;
 };
 
 // `ruid`: the real user of a set-user-id run; by default the effective one. `stateFolder`: where
@@ -36,6 +37,7 @@ Run run(std::vector<std::string> args, uid_t euid = 0, bool installSucceeds = tr
     std::optional<bool> lowPower;
     bool daemon = false;
     int installs = 0, uninstalls = 0;
+    std::optional<std::string> metricsFolder;
     HelperServices services{
         [euid, package] {
             return std::make_unique<DirectSMCOperator>(std::make_unique<EmulatedSmcTransport>(
@@ -59,8 +61,9 @@ Run run(std::vector<std::string> args, uid_t euid = 0, bool installSucceeds = tr
             handBackFans();
             return installSucceeds;
         },
-        [&](DirectSMCOperator&) {
+        [&](DirectSMCOperator&, const std::optional<std::string>& folder) {
             daemon = true;
+            metricsFolder = folder;
             return 0;
         },
         [](DirectSMCOperator&) { return std::string("ventoral_fan_speed_rpm 1\n"); },
@@ -72,7 +75,7 @@ Run run(std::vector<std::string> args, uid_t euid = 0, bool installSucceeds = tr
         err,
     };
     int status = runHelperCommandLine(args, services);
-    return {status, out.str(), err.str(), lowPower, daemon, installs, uninstalls};
+    return {status, out.str(), err.str(), lowPower, daemon, installs, uninstalls, metricsFolder};
 }
 
 TEST(HelperCommandLine, CommandsStatusesAndStreams) {
@@ -133,6 +136,28 @@ TEST(HelperCommandLine, LowPowerModeValues) {
         EXPECT_EQ(r.status, 0) << value;
         EXPECT_EQ(r.lowPower, enabled) << value;
     }
+}
+
+TEST(HelperCommandLine, TheDaemonWritesMetricsWhereRootSays) {
+    EXPECT_TRUE(run({}).daemonStarted);
+    EXPECT_EQ(run({}).metricsFolder, std::nullopt);
+    auto given = run({"--metrics-textfile-dir", "/srv/metrics"});
+    EXPECT_TRUE(given.daemonStarted);
+    EXPECT_EQ(given.metricsFolder, "/srv/metrics");
+    const std::string usage = "Usage: VentoralHelper [--metrics-textfile-dir DIR]\n";
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--metrics-textfile-dir"},
+                                               {"--metrics-textfile-dir", ""},
+                                               {"--metrics-textfile-dir", "/a", "/b"}}) {
+        auto r = run(args);
+        EXPECT_FALSE(r.daemonStarted);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, usage);
+    }
+    // A set-user-id run would write as root wherever its user says.
+    auto setuid = run({"--metrics-textfile-dir", "/etc"}, 0, true, 1000);
+    EXPECT_FALSE(setuid.daemonStarted);
+    EXPECT_EQ(setuid.status, 1);
 }
 
 TEST(HelperCommandLine, NoArgumentRunsTheDaemonAndInstallReportsItsOutcome) {

@@ -87,6 +87,10 @@ TEST(HelperInstaller, UnitRunsTheDaemonCopyAndPolicyGuardsTheName) {
     EXPECT_NE(unit.find("\nBusName=com.tesvane.smchelper\n"), std::string::npos);
     // The measured fan limits outlive boots, and the application reads them as its user.
     EXPECT_NE(unit.find("\nStateDirectory=ventoral\nStateDirectoryMode=0755\n"), std::string::npos);
+    // node_exporter's textfile folder, where it is there: the unit starts where it is not.
+    EXPECT_NE(unit.find("\nReadWritePaths=-/var/lib/prometheus/node-exporter\n"),
+              std::string::npos);
+    EXPECT_NE(unit.find("\nProtectSystem=strict\n"), std::string::npos);
     const std::string policy = dbusPolicyText();
     EXPECT_NE(policy.find("<policy user=\"root\">\n    <allow own=\"com.tesvane.smchelper\"/>"),
               std::string::npos);
