@@ -1,7 +1,11 @@
 // What one fan write costs through the helper: a whole "set-rpm" run, and one call to the
-// running daemon.
+// running daemon; and what one write of the daemon's metrics costs.
 #include "core/helper/HelperProtocol.h"
 #include "helper/dbus/SMCHelperClient.h"
+#include "helper/metrics/MetricsCollector.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/hwmon/HwmonSmcTransport.h"
+#include "platform/hwmon/HwmonThermalChannelSource.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/SysfsFixture.h"
@@ -30,6 +34,29 @@ void HelperCommandSetRPM(benchmark::State& state) {
     }
 }
 BENCHMARK(HelperCommandSetRPM)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One metrics write of the daemon on the desktop fixture: reading every fan, temperature and
+// rail, formatting, and replacing the textfile; its size as a counter.
+void MetricsTextfileWrite(benchmark::State& state) {
+    SysfsFixture machine;
+    nct6775Desktop(machine);
+    DirectSMCOperator smc(std::make_unique<HwmonSmcTransport>(machine.root(), ""));
+    HwmonThermalChannelSource thermal(machine.root());
+    const std::string path = machine.root() + "/ventoral.prom";
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        MetricsSnapshot snapshot = readMachineMetrics(smc, thermal, machine.root());
+        snapshot.counters = MetricsSnapshot::Counters{};
+        const std::string text = formatExposition(snapshot);
+        bytes = text.size();
+        if (!writeFileAtomically(path, text, 0644)) {
+            state.SkipWithError("the textfile could not be written");
+            break;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(MetricsTextfileWrite)->Unit(benchmark::kMicrosecond);
 
 // The floor for any process: what starting a program that does nothing costs.
 void ProcessTrue(benchmark::State& state) {

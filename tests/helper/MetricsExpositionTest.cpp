@@ -1,14 +1,21 @@
 #include "helper/metrics/MetricsCollector.h"
+#include "helper/metrics/MetricsTextfileWriter.h"
 #include "platform/hwmon/HwmonSmcTransport.h"
 #include "platform/hwmon/HwmonThermalChannelSource.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SysfsFixture.h"
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
+#include <sstream>
+#include <sys/resource.h>
 
 namespace ventoral {
 namespace {
@@ -131,6 +138,93 @@ TEST(MetricsExposition, AFixtureLaptopReadsAsItsFilesSay) {
     }
     // Discharging: the battery's power is negative.
     EXPECT_NE(text.find("ventoral_power_watts{rail=\"battery\"} -18.15"), std::string::npos);
+}
+
+TEST(MetricsTextfileWriter, WritesWholeFilesAndAgainWhenAsked) {
+    testing::TemporaryFolder folder;
+    std::ostringstream log;
+    std::atomic<int> writes{0};
+    {
+        MetricsTextfileWriter writer(
+            folder.path(),
+            [&] { return "ventoral_refused_writes_total " + std::to_string(++writes) + "\n"; }, log,
+            std::chrono::hours(1));
+        // The first write comes at once, a requested one without waiting for the interval.
+        ASSERT_TRUE(testing::waitUntil([&] { return writes >= 1; }, 5));
+        writer.writeSoon();
+        ASSERT_TRUE(testing::waitUntil([&] { return writes >= 2; }, 5));
+        writer.writeNow();
+        EXPECT_EQ(testing::readFile(folder.path() + "/ventoral.prom"),
+                  "ventoral_refused_writes_total " + std::to_string(writes.load()) + "\n");
+    }
+    // No temporary left for the collector to trip over.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(log.str(), "");
+}
+
+TEST(MetricsTextfileWriter, AFolderItCannotWriteCostsOneLogLine) {
+    testing::TemporaryFolder folder;
+    std::ofstream(folder.path() + "/not-a-folder") << "";
+    struct Case {
+        const char* name;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"missing", folder.path() + "/missing"},
+        {"a file where the folder should be", folder.path() + "/not-a-folder"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream log;
+        MetricsTextfileWriter writer(
+            c.folder, [] { return std::string("x 1\n"); }, log, std::chrono::hours(1));
+        for (int i = 0; i < 3; ++i) {
+            writer.writeNow();
+        }
+        const std::string said = log.str();
+        EXPECT_EQ(said.rfind("VentoralHelper: metrics could not be written to " + c.folder +
+                                 "/ventoral.prom: ",
+                             0),
+                  0u)
+            << c.name << ": " << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.name << ": " << said;
+    }
+}
+
+// A disk that is full: writes fail past a size, as under a file size limit.
+TEST(MetricsTextfileWriter, AFullDiskLeavesTheLastFileAndNoTemporary) {
+    testing::TemporaryFolder folder;
+    std::ostringstream log;
+    std::string text = "small 1\n";
+    MetricsTextfileWriter writer(
+        folder.path(), [&] { return text; }, log, std::chrono::hours(1));
+    writer.writeNow();
+    struct rlimit before {};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 64;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    text = std::string(4096, '#') + "\nlarge 1\n";
+    writer.writeNow();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(testing::readFile(folder.path() + "/ventoral.prom"), "small 1\n");
+    EXPECT_NE(log.str().find("could not be written"), std::string::npos) << log.str();
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+    // Once there is room again, it says so.
+    text = "small 2\n";
+    writer.writeNow();
+    EXPECT_EQ(testing::readFile(folder.path() + "/ventoral.prom"), "small 2\n");
+    EXPECT_NE(log.str().find("written to " + folder.path() + "/ventoral.prom again"),
+              std::string::npos);
 }
 
 // Every expression of the fleet dashboard, and every query of its host variable.

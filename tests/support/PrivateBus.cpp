@@ -41,12 +41,14 @@ PrivateBus::PrivateBus() {
 }
 
 std::unique_ptr<BackgroundProcess>
-PrivateBus::startHelperDaemon(const std::string& helperPath, const std::string& sysfsRoot) const {
+PrivateBus::startHelperDaemon(const std::string& helperPath, const std::string& sysfsRoot,
+                              const std::vector<std::string>& arguments) const {
+    std::vector<std::string> argv{helperPath};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     auto daemon = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{helperPath},
-        EnvironmentChanges{{"DBUS_SYSTEM_BUS_ADDRESS", address_},
-                           {"VENTORAL_SYSFS_ROOT", sysfsRoot},
-                           {"VENTORAL_SMC_PROFILE", ""}});
+        argv, EnvironmentChanges{{"DBUS_SYSTEM_BUS_ADDRESS", address_},
+                                 {"VENTORAL_SYSFS_ROOT", sysfsRoot},
+                                 {"VENTORAL_SMC_PROFILE", ""}});
     const bool serving = waitUntil(
         [&] {
             return runCommand({"/usr/bin/busctl", "--address=" + address_, "status",

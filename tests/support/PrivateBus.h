@@ -19,8 +19,9 @@ public:
 
     // The helper program at `helperPath` serving its daemon on this bus over the fixture
     // machine at `sysfsRoot`; none if its name did not appear in time.
-    std::unique_ptr<BackgroundProcess> startHelperDaemon(const std::string& helperPath,
-                                                         const std::string& sysfsRoot) const;
+    std::unique_ptr<BackgroundProcess>
+    startHelperDaemon(const std::string& helperPath, const std::string& sysfsRoot,
+                      const std::vector<std::string>& arguments = {}) const;
     // python3-dbusmock's polkitd on this bus, answering yes for `allowed` actions and no for any
     // other; none if it did not appear in time.
     std::unique_ptr<BackgroundProcess> startPolkit(const std::vector<std::string>& allowed) const;
