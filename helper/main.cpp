@@ -114,7 +114,9 @@ int main(int argc, char** argv) {
             return uninstallHelperFiles(installEnvironment(), handBackFans);
         },
         [&](DirectSMCOperator& smc, const std::optional<std::string>& metricsFolder) {
-            DaemonMetricsOptions metrics{metricsFolder, root};
+            DaemonMetricsOptions metrics{metricsFolder, root,
+                                         root == "/sys" &&
+                                             !testSetting(EnvironmentSetting::smcProfile)};
             return runHelperDaemon(smc, setLowPowerMode, geteuid(), hold, std::cerr, &metrics);
         },
         [&root](DirectSMCOperator& smc) {

@@ -320,6 +320,8 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
         auto thermal = std::make_shared<HwmonThermalChannelSource>(metrics->sysfsRoot);
         metricsWriter = std::make_unique<MetricsTextfileWriter>(
             metrics->folder,
+            metrics->realMachine ? std::optional<std::string>(MetricsTextfile::defaultFolder)
+                                 : std::nullopt,
             [&smc, &guardian, &counters, thermal, root = metrics->sysfsRoot] {
                 MetricsSnapshot snapshot = readMachineMetrics(smc, *thermal, root);
                 for (auto& fan : snapshot.fans) {

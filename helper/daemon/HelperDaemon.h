@@ -21,6 +21,9 @@ namespace ventoral {
 struct DaemonMetricsOptions {
     std::optional<std::string> folder; // none: the default folder while it exists
     std::string sysfsRoot;             // where the temperature channels and supplies are read
+    // Whether the default folder may be used: only for the machine's own hardware, so that a
+    // fixture's readings never reach the system's collector.
+    bool realMachine = true;
     std::chrono::milliseconds interval{MetricsTextfile::intervalSeconds * 1000};
 };
 

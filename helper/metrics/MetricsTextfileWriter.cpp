@@ -8,11 +8,33 @@
 
 namespace ventoral {
 
+namespace {
+
+// A daemon killed between writing and renaming leaves its temporary behind; node_exporter skips
+// it (only *.prom counts), but each would stay.
+void clearTemporaries(const std::string& folder) {
+    const std::string prefix = std::string(MetricsTextfile::fileName) + atomicTemporarySuffix;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+            std::filesystem::remove(entry.path(), error);
+        }
+    }
+}
+
+} // namespace
+
 MetricsTextfileWriter::MetricsTextfileWriter(std::optional<std::string> folder,
+                                             std::optional<std::string> fallback,
                                              Exposition exposition, std::ostream& log,
                                              std::chrono::milliseconds interval)
-    : folder_(std::move(folder)), exposition_(std::move(exposition)), log_(log),
-      interval_(interval), thread_([this] { run(); }) {}
+    : folder_(std::move(folder)), fallback_(std::move(fallback)),
+      exposition_(std::move(exposition)), log_(log), interval_(interval) {
+    if (auto target = this->folder()) {
+        clearTemporaries(*target);
+    }
+    thread_ = std::thread([this] { run(); });
+}
 
 MetricsTextfileWriter::~MetricsTextfileWriter() {
     {
@@ -36,8 +58,8 @@ std::optional<std::string> MetricsTextfileWriter::folder() const {
         return folder_;
     }
     std::error_code error;
-    if (std::filesystem::is_directory(MetricsTextfile::defaultFolder, error)) {
-        return std::string(MetricsTextfile::defaultFolder);
+    if (fallback_ && std::filesystem::is_directory(*fallback_, error)) {
+        return fallback_;
     }
     return std::nullopt;
 }

@@ -18,9 +18,11 @@ class MetricsTextfileWriter {
 public:
     using Exposition = std::function<std::string()>;
 
-    // `folder`: where to write; none: the default folder whenever it exists, else nowhere.
-    MetricsTextfileWriter(std::optional<std::string> folder, Exposition exposition,
-                          std::ostream& log, std::chrono::milliseconds interval);
+    // `folder`: where to write; none: `fallback` whenever that folder exists, else nowhere.
+    // Temporaries an interrupted write left are cleared away first.
+    MetricsTextfileWriter(std::optional<std::string> folder, std::optional<std::string> fallback,
+                          Exposition exposition, std::ostream& log,
+                          std::chrono::milliseconds interval);
     ~MetricsTextfileWriter();
     MetricsTextfileWriter(const MetricsTextfileWriter&) = delete;
     MetricsTextfileWriter& operator=(const MetricsTextfileWriter&) = delete;
@@ -37,6 +39,7 @@ private:
     void writeOnce();
 
     std::optional<std::string> folder_;
+    std::optional<std::string> fallback_;
     Exposition exposition_;
     std::ostream& log_;
     std::chrono::milliseconds interval_;

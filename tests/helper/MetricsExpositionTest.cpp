@@ -146,7 +146,7 @@ TEST(MetricsTextfileWriter, WritesWholeFilesAndAgainWhenAsked) {
     std::atomic<int> writes{0};
     {
         MetricsTextfileWriter writer(
-            folder.path(),
+            folder.path(), std::nullopt,
             [&] { return "ventoral_refused_writes_total " + std::to_string(++writes) + "\n"; }, log,
             std::chrono::hours(1));
         // The first write comes at once, a requested one without waiting for the interval.
@@ -166,6 +166,34 @@ TEST(MetricsTextfileWriter, WritesWholeFilesAndAgainWhenAsked) {
     EXPECT_EQ(log.str(), "");
 }
 
+TEST(MetricsTextfileWriter, TheFallbackServesWhileItExistsAndLeftoversGo) {
+    testing::TemporaryFolder folder;
+    const std::string fallback = folder.path() + "/node-exporter";
+    std::ostringstream log;
+    std::atomic<int> writes{0};
+    auto exposition = [&] {
+        ++writes;
+        return std::string("x 1\n");
+    };
+    {
+        MetricsTextfileWriter writer(std::nullopt, fallback, exposition, log,
+                                     std::chrono::hours(1));
+        EXPECT_EQ(writer.folder(), std::nullopt);
+        writer.writeNow(); // nowhere, and silently
+        EXPECT_EQ(writes, 0);
+    }
+    std::filesystem::create_directories(fallback);
+    std::ofstream(fallback + "/ventoral.prom.tmp-AbC123") << "torn";
+    std::ofstream(fallback + "/node.prom") << "theirs 1\n";
+    MetricsTextfileWriter writer(std::nullopt, fallback, exposition, log, std::chrono::hours(1));
+    EXPECT_EQ(writer.folder(), fallback);
+    writer.writeNow();
+    EXPECT_EQ(testing::readFile(fallback + "/ventoral.prom"), "x 1\n");
+    EXPECT_FALSE(std::filesystem::exists(fallback + "/ventoral.prom.tmp-AbC123"));
+    EXPECT_TRUE(std::filesystem::exists(fallback + "/node.prom")); // another's file stays
+    EXPECT_EQ(log.str(), "");
+}
+
 TEST(MetricsTextfileWriter, AFolderItCannotWriteCostsOneLogLine) {
     testing::TemporaryFolder folder;
     std::ofstream(folder.path() + "/not-a-folder") << "";
@@ -180,7 +208,8 @@ TEST(MetricsTextfileWriter, AFolderItCannotWriteCostsOneLogLine) {
     for (const Case& c : cases) {
         std::ostringstream log;
         MetricsTextfileWriter writer(
-            c.folder, [] { return std::string("x 1\n"); }, log, std::chrono::hours(1));
+            c.folder, std::nullopt, [] { return std::string("x 1\n"); }, log,
+            std::chrono::hours(1));
         for (int i = 0; i < 3; ++i) {
             writer.writeNow();
         }
@@ -200,7 +229,7 @@ TEST(MetricsTextfileWriter, AFullDiskLeavesTheLastFileAndNoTemporary) {
     std::ostringstream log;
     std::string text = "small 1\n";
     MetricsTextfileWriter writer(
-        folder.path(), [&] { return text; }, log, std::chrono::hours(1));
+        folder.path(), std::nullopt, [&] { return text; }, log, std::chrono::hours(1));
     writer.writeNow();
     struct rlimit before {};
     ::getrlimit(RLIMIT_FSIZE, &before);

@@ -127,6 +127,21 @@ def check_install_and_remove(deb):
         code, overrides = run("dpkg-statoverride", f"--root={root}", "--list")
         check("root root 4755 /usr/bin/VentoralHelper" in overrides, f"statoverride: {overrides}")
 
+        # node_exporter installed later: its textfile folder is one the running unit could not
+        # write, so the daemon is restarted. dpkg registers the interest; the trigger itself is
+        # run here as dpkg would once the package's dependencies are there (they are not, in
+        # this root).
+        interests = (root / "var/lib/dpkg/triggers/File").read_text()
+        check("/var/lib/prometheus/node-exporter ventoral/noawait" in interests,
+              f"no interest in node_exporter's folder: {interests}")
+        log.write_text("")
+        code, output = run(str(root / "var/lib/dpkg/info/ventoral.postinst"), "triggered",
+                           "/var/lib/prometheus/node-exporter",
+                           env=dict(env, DPKG_ROOT=str(root)))
+        check(code == 0, f"postinst triggered: {output}")
+        check(f"deb-systemd-invoke try-restart {UNIT}" in log.read_text(),
+              f"the daemon was not restarted for node_exporter's folder: {log.read_text()}")
+
         # The installed helper takes the fan, as a write the daemon could not carry would.
         code, output = run(str(helper), "set-mode", "0", "1", env=env)
         check(code == 0 and (chip / "pwm1_enable").read_text().strip() == "1",
