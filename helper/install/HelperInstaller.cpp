@@ -192,9 +192,14 @@ bool installHelperFiles(const InstallEnvironment& env) {
         }
     }
 
+    // A package's polkit actions share the path; theirs name the package's helper, and stay.
+    const bool packageInstalled = fs::exists(InstallLayout::packaged(layout.prefix).daemonBinary());
     for (const auto& [path, text] : {std::pair{layout.unitFile(), systemdUnitText()},
                                      std::pair{layout.policyFile(), dbusPolicyText()},
                                      std::pair{layout.polkitFile(), polkitActionsText()}}) {
+        if (packageInstalled && path == layout.polkitFile()) {
+            continue;
+        }
         std::string error;
         if (!writeFileAtomically(path, text, 0644, &error)) {
             env.err << installFailed << error << "\n";

@@ -138,6 +138,22 @@ TEST(HelperInstaller, PkexecOnTheInstalledHelperGetsItsOwnPrompt) {
               std::string::npos);
 }
 
+TEST(HelperInstaller, BesideAPackageItsPolkitActionsStay) {
+    if (!rootRun()) {
+        GTEST_SKIP() << "installing needs root";
+    }
+    Installation i;
+    installFakeSystemctl(i.layout.prefix);
+    const InstallLayout packaged = InstallLayout::packaged(i.layout.prefix);
+    writeScript(packaged.daemonBinary(), "echo packaged\n");
+    const std::string theirs = polkitActionsText(PackagedPath::commandBinary);
+    fs::create_directories(fs::path(i.layout.polkitFile()).parent_path());
+    std::ofstream(i.layout.polkitFile()) << theirs;
+    ASSERT_TRUE(i.install()) << i.err.str();
+    EXPECT_EQ(testing::readFile(i.layout.polkitFile()), theirs);
+    EXPECT_TRUE(fs::exists(i.layout.unitFile()));
+}
+
 TEST(HelperInstaller, UninstallStopsTheUnitHandsBackAndRemovesWhatInstallWrote) {
     if (!rootRun()) {
         GTEST_SKIP() << "installing needs root";
