@@ -32,9 +32,9 @@ std::unique_ptr<DirectSMCOperator> fixtureOperator() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzInput in(data, size);
     if (in.boolean()) {
-        static const char* const commands[] = {"ping",    "status",   "install",
-                                               "set-rpm", "set-mode", "reset-auto",
-                                               "set-lpm", "",         "PING"};
+        static const char* const commands[] = {
+            "ping",    "status", "install", "set-rpm",   "set-mode", "reset-auto",
+            "set-lpm", "",       "PING",    "uninstall", "metrics",  "--metrics-textfile-dir"};
         std::vector<std::string> arguments;
         if (in.boolean()) {
             arguments.push_back(in.pick(commands));
@@ -45,16 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ostringstream out, err;
         ThermalHold hold("");
         const uid_t euid = in.boolean() ? 0u : 1000u;
-        HelperServices services{fixtureOperator,
-                                [](bool) { return true; },
-                                [] { return false; },
-                                [](DirectSMCOperator&) { return 0; },
-                                euid,
-                                in.boolean() ? euid : 1000u,
-                                hold,
-                                [&in](const char*) { return in.boolean(); },
-                                out,
-                                err};
+        HelperServices services{
+            fixtureOperator,
+            [](bool) { return true; },
+            [] { return false; },
+            [](const std::function<void()>&) { return false; },
+            [](DirectSMCOperator&, const std::optional<std::string>&) { return 0; },
+            [](DirectSMCOperator&) { return std::string(); },
+            euid,
+            in.boolean() ? euid : 1000u,
+            hold,
+            [&in](const char*) { return in.boolean(); },
+            out,
+            err};
         int status = runHelperCommandLine(arguments, services);
         if (status < 0 || status > 2) {
             __builtin_trap();

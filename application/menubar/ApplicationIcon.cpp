@@ -176,8 +176,9 @@ QIcon icon() {
     if (QIcon::hasThemeIcon(name)) {
         return QIcon::fromTheme(name); // drawn only where nothing installed it
     }
+    // Window icons only: the large sizes would cost memory for as long as the program runs.
     QIcon drawn;
-    for (int pixels : bitmapSizes) {
+    for (int pixels : {16, 24, 32, 48, 64}) {
         drawn.addPixmap(QPixmap::fromImage(render(pixels)));
     }
     return drawn;

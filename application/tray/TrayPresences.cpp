@@ -92,13 +92,16 @@ XEmbedTrayPresence::XEmbedTrayPresence(QObject* parent)
                 }
             });
     updateToolTip();
-    icon_->show();
 }
 
 XEmbedTrayPresence::~XEmbedTrayPresence() = default;
 
 void XEmbedTrayPresence::setIcon(const std::vector<QImage>& sizes) {
     icon_->setIcon(iconOf(sizes));
+    // Docked only once it has something to show: an empty icon would be an empty slot.
+    if (!removed_ && !icon_->isVisible()) {
+        icon_->show();
+    }
 }
 
 void XEmbedTrayPresence::setLabel(const QString& label) {
@@ -121,6 +124,7 @@ void XEmbedTrayPresence::setMenuItems(const std::vector<StatusMenuItem>&) {
 }
 
 void XEmbedTrayPresence::remove() {
+    removed_ = true;
     icon_->hide();
 }
 

@@ -57,6 +57,7 @@ public:
 private:
     void updateToolTip();
     std::unique_ptr<QSystemTrayIcon> icon_;
+    bool removed_ = false;
     QString label_;
     QString description_;
 };

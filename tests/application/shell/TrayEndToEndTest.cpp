@@ -129,6 +129,28 @@ TEST_F(TrayEndToEnd, TheItemItsMenuThePopoverASecondLaunchAndQuitting) {
     EXPECT_EQ(enable(1), automatic) << "the fans are back under automatic control";
 }
 
+// A desktop with an XEmbed tray (a panel of the older kind) and no StatusNotifierItem host.
+TEST_F(TrayEndToEnd, AnXEmbedTrayDocksTheIconWhenNoHostShowsItems) {
+    BackgroundProcess tray({"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype",
+                            "request", "--height", "24"},
+                           {{"DISPLAY", display.display()}});
+    const auto tree = [&] {
+        return runCommand({"/usr/bin/xwininfo", "-root", "-tree"}, {{"DISPLAY", display.display()}})
+            .out;
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return tree().find("(\"panel\" \"trayer\")") != std::string::npos; }, 15));
+    auto app = launch();
+    // Our icon's window, reparented into the tray's panel.
+    const std::string docked = "(\"VentoralController\" \"VentoralController\")  22x22";
+    EXPECT_TRUE(waitUntil([&] { return tree().find(docked) != std::string::npos; }, 30))
+        << tree() << app->errorOutput();
+    EXPECT_FALSE(windowShown(960, 740)) << "a tray is there: no dashboard at launch";
+    EXPECT_EQ(app->stop(SIGTERM), 0) << app->errorOutput();
+    EXPECT_EQ(app->errorOutput().find("No Icon set"), std::string::npos) << app->errorOutput();
+    EXPECT_EQ(tree().find(docked), std::string::npos) << "the icon leaves with the program";
+}
+
 TEST_F(TrayEndToEnd, WithoutATrayTheDashboardOpensAndTheItemComesWithAHost) {
     auto app = launch();
     EXPECT_TRUE(waitUntil([&] { return windowShown(960, 740); }, 30)) << app->errorOutput();
