@@ -52,6 +52,8 @@ def main(build, prefix):
             "metainfo": share / f"metainfo/{APP_ID}.metainfo.xml",
             "scalable icon": share / f"icons/hicolor/scalable/apps/{APP_ID}.svg",
             "copyright": share / "doc/ventoral/copyright",
+            "manual page": share / "man/man1/VentoralController.1.gz",
+            "helper's manual page": share / "man/man1/VentoralHelper.1.gz",
             "changelog": share / "doc/ventoral/changelog.gz",
         }
         for name, path in expected.items():
