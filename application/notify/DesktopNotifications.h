@@ -40,7 +40,7 @@ inline constexpr std::string_view handBackStop =
     "The helper daemon stopped and handed the fans back to automatic control.";
 } // namespace NotificationText
 
-// The desktop's notification server, as the freedesktop specification names it.
+// The desktop's notification server, by the names freedesktop.org gives it.
 namespace NotificationServer {
 inline constexpr const char* service = "org.freedesktop.Notifications";
 inline constexpr const char* path = "/org/freedesktop/Notifications";
