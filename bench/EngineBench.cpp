@@ -106,27 +106,48 @@ BENCHMARK(EngineTickAssembledDesktop)
     ->ArgNames({"full"})
     ->Unit(benchmark::kMicrosecond);
 
-// Exactly the files a tick opens, read in a plain loop: the floor for that tick.
+// Exactly the files a tick opens, read in a plain loop: the floor for that tick. By whole
+// paths, as the simplest program would; or, with `atFolders`, relative to descriptors of
+// their folders held open, as the tick itself opens them.
 class PlainLoop {
 public:
-    explicit PlainLoop(const std::map<std::string, int>& files) {
+    explicit PlainLoop(const std::map<std::string, int>& files, bool atFolders = false) {
         for (const auto& [path, count] : files) {
-            paths_.emplace_back(path, std::filesystem::is_directory(path));
+            Entry entry{path, std::filesystem::is_directory(path), AT_FDCWD, path};
+            const auto slash = path.rfind('/');
+            if (atFolders && !entry.folder && slash != std::string::npos) {
+                const std::string parent = path.substr(0, slash);
+                auto& fd = folders_[parent];
+                if (fd == 0) {
+                    fd = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                }
+                entry.at = fd;
+                entry.name = path.substr(slash + 1);
+            }
+            entries_.push_back(std::move(entry));
         }
     }
-    std::size_t size() const { return paths_.size(); }
+    ~PlainLoop() {
+        for (const auto& [path, fd] : folders_) {
+            ::close(fd);
+        }
+    }
+    PlainLoop(const PlainLoop&) = delete;
+    PlainLoop& operator=(const PlainLoop&) = delete;
+
+    std::size_t size() const { return entries_.size(); }
     void run() {
         char buffer[4096];
-        for (const auto& [path, folder] : paths_) {
-            if (folder) {
-                if (DIR* dir = ::opendir(path.c_str())) {
+        for (const auto& entry : entries_) {
+            if (entry.folder) {
+                if (DIR* dir = ::opendir(entry.path.c_str())) {
                     while (::readdir(dir)) {
                     }
                     ::closedir(dir);
                 }
                 continue;
             }
-            int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            int fd = ::openat(entry.at, entry.name.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd >= 0) {
                 benchmark::DoNotOptimize(::read(fd, buffer, sizeof buffer));
                 ::close(fd);
@@ -135,7 +156,14 @@ public:
     }
 
 private:
-    std::vector<std::pair<std::string, bool>> paths_; // and whether it is a folder
+    struct Entry {
+        std::string path;
+        bool folder = false;
+        int at = AT_FDCWD;
+        std::string name; // relative to `at`
+    };
+    std::vector<Entry> entries_;
+    std::map<std::string, int> folders_;
 };
 
 void PlainLoopOverTheTicksFiles(benchmark::State& state) {
@@ -154,25 +182,32 @@ BENCHMARK(PlainLoopOverTheTicksFiles)
     ->ArgNames({"full"})
     ->Unit(benchmark::kMicrosecond);
 
-// The tick and the plain loop taken in turns, so that a machine that slows down or speeds up
-// in the meantime weighs on both alike; "ratio" is the tick's time over the loop's.
+// The tick and the plain loops taken in turns, so that a machine that slows down or speeds up
+// in the meantime weighs on all alike. "ratio" is the tick's time over the whole-path loop's;
+// "overFolderLoop" over the loop that opens as the tick does, which leaves the tick's own work.
 void TickOverPlainLoop(benchmark::State& state) {
     NoWriter writer;
     testing::AssembledDesktop desktop(writer);
     desktop.setFull(state.range(0) != 0);
-    PlainLoop loop(desktop.countedTick(false));
+    const auto files = desktop.countedTick(false);
+    PlainLoop loop(files);
+    PlainLoop atFolders(files, true);
     using Clock = std::chrono::steady_clock;
-    Clock::duration tick{}, plain{};
+    Clock::duration tick{}, plain{}, relative{};
     for (auto _ : state) {
         auto start = Clock::now();
         desktop.engine->telemetryTick();
-        auto middle = Clock::now();
+        auto afterTick = Clock::now();
         loop.run();
-        tick += middle - start;
-        plain += Clock::now() - middle;
+        auto afterLoop = Clock::now();
+        atFolders.run();
+        tick += afterTick - start;
+        plain += afterLoop - afterTick;
+        relative += Clock::now() - afterLoop;
     }
-    state.counters["ratio"] =
-        std::chrono::duration<double>(tick).count() / std::chrono::duration<double>(plain).count();
+    auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    state.counters["ratio"] = seconds(tick) / seconds(plain);
+    state.counters["overFolderLoop"] = seconds(tick) / seconds(relative);
 }
 BENCHMARK(TickOverPlainLoop)->Arg(0)->Arg(1)->ArgNames({"full"})->Unit(benchmark::kMicrosecond);
 

@@ -41,10 +41,11 @@ SMCKeyInfo SMCService::readKeyInfo(const std::string& key) {
 }
 
 SMCKeyInfo SMCService::readKeyInfoUnlocked(const std::string& key) {
-    if (missingKeys_.contains(key)) {
+    const std::uint32_t code = fourCharCode(key);
+    if (missingKeys_.contains(code)) {
         throw SMCError::keyNotFound(key);
     }
-    if (auto it = cachedKeyInfo_.find(key); it != cachedKeyInfo_.end()) {
+    if (auto it = cachedKeyInfo_.find(code); it != cachedKeyInfo_.end()) {
         return it->second;
     }
     auto reply = callUnlocked(keyInfoRequest(key));
@@ -53,11 +54,11 @@ SMCKeyInfo SMCService::readKeyInfoUnlocked(const std::string& key) {
         throw SMCError::callFailed(reply.kernelReturn, output.result);
     }
     if (output.result != 0) {
-        missingKeys_.insert(key);
+        missingKeys_.insert(code);
         throw SMCError::keyNotFound(key);
     }
     SMCKeyInfo info{output.keyInfo.dataSize, stringFromFourCharCode(output.keyInfo.dataType)};
-    cachedKeyInfo_.emplace(key, info);
+    cachedKeyInfo_.emplace(code, info);
     return info;
 }
 
@@ -65,11 +66,15 @@ SMCService::BytesReply SMCService::readBytesUnlocked(const std::string& key,
                                                      const SMCKeyInfo& info) {
     auto reply = callUnlocked(readBytesRequest(key, info.dataSize));
     SMCKeyData_t output = fromBytes(reply.output);
-    return {reply.kernelReturn, output.result, replyBytes(output, info.dataSize)};
+    return {reply.kernelReturn, output.result, output, info.dataSize};
 }
 
 SMCRawValue SMCService::readKeyRaw(const std::string& key) {
     std::lock_guard guard(lock_);
+    return readKeyRawUnlocked(key);
+}
+
+SMCRawValue SMCService::readKeyRawUnlocked(const std::string& key) {
     SMCKeyInfo info = readKeyInfoUnlocked(key);
     auto reply = readBytesUnlocked(key, info);
     if (reply.kernelReturn != SMCReturn::success) {
@@ -78,7 +83,8 @@ SMCRawValue SMCService::readKeyRaw(const std::string& key) {
     if (reply.result != 0) {
         throw SMCError::keyNotFound(key);
     }
-    return {std::move(reply.bytes), info.dataType};
+    const auto bytes = reply.bytes();
+    return {{bytes.begin(), bytes.end()}, info.dataType};
 }
 
 double SMCService::readNumber(const std::string& key) {
@@ -87,14 +93,17 @@ double SMCService::readNumber(const std::string& key) {
 }
 
 std::optional<double> SMCService::readNumberOrNothing(const std::string& key) {
-    {
-        std::lock_guard guard(lock_);
-        if (missingKeys_.contains(key)) {
-            return std::nullopt; // probed on every tick: answer without raising
-        }
+    std::lock_guard guard(lock_);
+    if (missingKeys_.contains(fourCharCode(key))) {
+        return std::nullopt; // probed on every tick: answer without raising
     }
     try {
-        double value = readNumber(key);
+        const SMCKeyInfo info = readKeyInfoUnlocked(key);
+        const auto reply = readBytesUnlocked(key, info);
+        if (reply.kernelReturn != SMCReturn::success || reply.result != 0) {
+            return std::nullopt;
+        }
+        double value = decodeSMCNumber(reply.bytes(), info.dataType);
         return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
     } catch (const SMCError&) {
         return std::nullopt;
@@ -102,7 +111,7 @@ std::optional<double> SMCService::readNumberOrNothing(const std::string& key) {
 }
 
 SMCCachedRead SMCService::readCachedKeyRawUnlocked(const std::string& key) {
-    if (missingKeys_.contains(key)) {
+    if (missingKeys_.contains(fourCharCode(key))) {
         return {}; // the common case on every tick: answer without raising
     }
     SMCKeyInfo info;
@@ -116,7 +125,8 @@ SMCCachedRead SMCService::readCachedKeyRawUnlocked(const std::string& key) {
     if (reply.kernelReturn != SMCReturn::success || reply.result != 0) {
         return {true, {}, info.dataType};
     }
-    return {true, std::move(reply.bytes), info.dataType};
+    const auto bytes = reply.bytes();
+    return {true, {bytes.begin(), bytes.end()}, info.dataType};
 }
 
 SMCPowerScalar SMCService::decodePowerScalarUnlocked(const std::string& key) {

@@ -6,6 +6,7 @@
 #include "core/smc/ThermalChannelSource.h"
 #include "core/telemetry/TelemetrySnapshot.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,8 @@
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace ventoral {
@@ -94,6 +97,7 @@ public:
     SMCKeyInfo readKeyInfo(const std::string& key);
     SMCKeyInfo readKeyInfoUnlocked(const std::string& key);
     SMCRawValue readKeyRaw(const std::string& key);
+    SMCRawValue readKeyRawUnlocked(const std::string& key);
     double readNumber(const std::string& key);
     // A finite value, or nothing when the key is absent, unreadable or not a number.
     std::optional<double> readNumberOrNothing(const std::string& key);
@@ -144,7 +148,11 @@ private:
     struct BytesReply {
         std::int32_t kernelReturn;
         std::uint8_t result;
-        std::vector<std::uint8_t> bytes;
+        SMCKeyData_t record; // its bytes, as many as the key has, are the value
+        std::uint32_t size;
+        std::span<const std::uint8_t> bytes() const {
+            return {record.bytes, std::min<std::size_t>(size, sizeof record.bytes)};
+        }
     };
 
     SmcTransport::Reply callUnlocked(const SMCKeyData_t& input);
@@ -156,8 +164,9 @@ private:
     std::unique_ptr<SmcTransport> transport_;
     WallClock clock_;
     std::mutex lock_;
-    std::map<std::string, SMCKeyInfo> cachedKeyInfo_;
-    std::set<std::string> missingKeys_;
+    // By four-character code: that is all of a key the controller ever sees.
+    std::unordered_map<std::uint32_t, SMCKeyInfo> cachedKeyInfo_;
+    std::unordered_set<std::uint32_t> missingKeys_;
     std::map<std::int64_t, FanBounds> fanBoundsCache_;
     std::map<std::int64_t, std::string> fanNameCache_; // empty: the hardware names none
 

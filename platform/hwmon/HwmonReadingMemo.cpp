@@ -1,35 +1,42 @@
 #include "platform/hwmon/HwmonReadingMemo.h"
 
-#include "platform/sysfs/SysfsFiles.h"
-
 namespace ventoral {
+
+std::shared_ptr<HwmonReadingMemo::Entry> HwmonReadingMemo::entry(const std::string& path) {
+    std::lock_guard guard(mutex_);
+    auto& slot = entries_[path];
+    if (auto existing = slot.lock()) {
+        return existing;
+    }
+    std::erase_if(entries_, [&](const auto& e) { return e.second.expired() && e.first != path; });
+    auto fresh = std::make_shared<Entry>(path);
+    slot = fresh;
+    return fresh;
+}
 
 void HwmonReadingMemo::beginPass() {
     std::lock_guard guard(mutex_);
     inPass_ = true;
-    readings_.clear();
+    ++pass_;
 }
 
 void HwmonReadingMemo::endPass() {
     std::lock_guard guard(mutex_);
     inPass_ = false;
-    readings_.clear();
 }
 
-std::optional<std::int64_t> HwmonReadingMemo::readInteger(const std::string& path) {
+std::optional<std::int64_t> HwmonReadingMemo::readInteger(Entry& entry) {
     {
         std::lock_guard guard(mutex_);
-        if (!inPass_) {
-            return sysfs::readInteger(path);
-        }
-        if (auto it = readings_.find(path); it != readings_.end()) {
-            return it->second;
+        if (inPass_ && entry.pass_ == pass_) {
+            return entry.value_;
         }
     }
-    auto value = sysfs::readInteger(path);
+    auto value = entry.file_.readInteger();
     std::lock_guard guard(mutex_);
     if (inPass_) {
-        readings_[path] = value;
+        entry.pass_ = pass_;
+        entry.value_ = value;
     }
     return value;
 }

@@ -15,13 +15,8 @@ namespace {
 
 using SMCKey::FanField;
 
-std::vector<std::uint8_t> floatBytes(double value) {
-    auto le = littleEndianBytes(static_cast<float>(value));
-    return {le.begin(), le.end()};
-}
-
-std::optional<double> scaled(const std::string& path, double divisor) {
-    auto value = sysfs::readInteger(path);
+std::optional<double> scaled(const sysfs::Attribute& file, double divisor) {
+    auto value = file.readInteger();
     if (!value) {
         return std::nullopt;
     }
@@ -45,6 +40,13 @@ const HwmonTemperatureChannel* findTemperature(const HwmonInventory& inventory,
 }
 
 } // namespace
+
+HwmonSmcTransport::KeyBytes HwmonSmcTransport::KeyBytes::of(std::span<const std::uint8_t> bytes) {
+    KeyBytes key;
+    key.size = std::min(bytes.size(), key.data.size());
+    std::copy_n(bytes.begin(), key.size, key.data.begin());
+    return key;
+}
 
 HwmonSmcTransport::HwmonSmcTransport(std::string sysfsRoot, std::string stateFolder,
                                      RaplMeter::MonotonicClock clock, AttributeWriter writer,
@@ -72,8 +74,7 @@ void HwmonSmcTransport::close() {
 }
 
 bool HwmonSmcTransport::isOpen() const {
-    std::lock_guard guard(mutex_);
-    return open_;
+    return open_.load(std::memory_order_acquire); // asked before every call
 }
 
 std::vector<std::string> HwmonSmcTransport::unlistedFans() {
@@ -105,7 +106,7 @@ void HwmonSmcTransport::buildUnlocked() {
     }
     const auto count = static_cast<std::uint8_t>(fans_.size());
     keys_[fourCharCode(SMCKey::fanCount)] = {
-        SMCType::ui8, 1, [count] { return std::vector<std::uint8_t>{count}; }, {}, {}};
+        SMCType::ui8, 1, [count] { return KeyBytes::of(std::array{count}); }, {}, {}};
     calibrationStamp_ = calibrations_.stamp();
     const auto calibrations = calibrations_.load();
     steering_.clear();
@@ -130,12 +131,12 @@ void HwmonSmcTransport::addFloatKey(const std::string& name, std::string source,
     keys_[fourCharCode(name)] = {
         SMCType::flt,
         4,
-        [value = std::move(value), source]() -> std::optional<std::vector<std::uint8_t>> {
+        [value = std::move(value), source]() -> std::optional<KeyBytes> {
             auto v = value();
             if (!v && !source.empty() && !sysfs::exists(source)) {
                 return std::nullopt;
             }
-            return floatBytes(v.value_or(std::nan("")));
+            return KeyBytes::of(littleEndianBytes(static_cast<float>(v.value_or(std::nan("")))));
         },
         {},
         source};
@@ -146,7 +147,8 @@ void HwmonSmcTransport::addFanKeys(std::size_t index, const HwmonFanChannel& fan
     const auto key = [index](FanField field) {
         return SMCKey::fan(static_cast<std::int64_t>(index), field);
     };
-    addFloatKey(key(FanField::actual), fan.input, [input = fan.input] { return scaled(input, 1); });
+    addFloatKey(key(FanField::actual), fan.input,
+                [input = sysfs::Attribute(fan.input)] { return scaled(input, 1); });
     // Limits nobody knows are absent, so readers fall back to the usual ones.
     if (auto minimum = steering.info.minimum) {
         addFloatKey(key(FanField::minimum), fan.input, [minimum] { return *minimum; });
@@ -155,11 +157,12 @@ void HwmonSmcTransport::addFanKeys(std::size_t index, const HwmonFanChannel& fan
         addFloatKey(key(FanField::maximum), fan.input, [maximum] { return *maximum; });
     }
     if (!steering.info.name.empty()) {
-        std::vector<std::uint8_t> name(steering.info.name.begin(), steering.info.name.end());
-        name.resize(std::min<std::size_t>(name.size(), sizeof(SMCKeyData_t{}.bytes)));
+        const auto name =
+            KeyBytes::of(std::span(reinterpret_cast<const std::uint8_t*>(steering.info.name.data()),
+                                   steering.info.name.size()));
         keys_[fourCharCode(key(FanField::identification))] = {
             SMCType::text,
-            static_cast<std::uint32_t>(name.size()),
+            static_cast<std::uint32_t>(name.size),
             [name] { return std::optional(name); },
             {},
             fan.input};
@@ -170,11 +173,12 @@ void HwmonSmcTransport::addFanKeys(std::size_t index, const HwmonFanChannel& fan
     const auto targetFile = hwmonTargetFile(fan);
     if (targetFile || fan.pwm) {
         addFloatKey(key(FanField::target), targetFile.value_or(fan.pwm.value_or("")),
-                    [fan, targetFile, map = steering.duty]() -> std::optional<double> {
-                        if (targetFile) {
-                            return scaled(*targetFile, 1);
+                    [file = sysfs::Attribute(targetFile.value_or(fan.pwm.value_or(""))),
+                     byDuty = !targetFile, map = steering.duty]() -> std::optional<double> {
+                        if (!byDuty) {
+                            return scaled(file, 1);
                         }
-                        auto duty = sysfs::readInteger(*fan.pwm);
+                        auto duty = file.readInteger();
                         if (!duty || !map) {
                             return std::nullopt;
                         }
@@ -194,21 +198,21 @@ void HwmonSmcTransport::addFanKeys(std::size_t index, const HwmonFanChannel& fan
     if (modeFile) {
         keys_[fourCharCode(key(FanField::mode))] = {
             SMCType::ui8, 1,
-            [modeFile]() -> std::optional<std::vector<std::uint8_t>> {
-                auto value = sysfs::readInteger(*modeFile);
+            [file = sysfs::Attribute(*modeFile)]() -> std::optional<KeyBytes> {
+                auto value = file.readInteger();
                 if (!value) {
                     return std::nullopt;
                 }
-                return std::vector<std::uint8_t>{static_cast<std::uint8_t>(*value == 1 ? 1 : 0)};
+                return KeyBytes::of(std::array{static_cast<std::uint8_t>(*value == 1 ? 1 : 0)});
             },
             writeMode, *modeFile};
     } else if (targetFile || fan.pwm) {
         // Steered by its target or duty alone: manual while this program holds it.
         keys_[fourCharCode(key(FanField::mode))] = {
             SMCType::ui8, 1,
-            [this, id = fan.id]() -> std::optional<std::vector<std::uint8_t>> {
-                return std::vector<std::uint8_t>{
-                    static_cast<std::uint8_t>(memory_.recall(id) ? 1 : 0)};
+            [this, id = fan.id]() -> std::optional<KeyBytes> {
+                return KeyBytes::of(
+                    std::array{static_cast<std::uint8_t>(memory_.recall(id) ? 1 : 0)});
             },
             writeMode, fan.input};
     }
@@ -217,15 +221,15 @@ void HwmonSmcTransport::addFanKeys(std::size_t index, const HwmonFanChannel& fan
 void HwmonSmcTransport::addTemperatureKeys(const HwmonInventory& inventory) {
     auto addCelsius = [this](const char* key, const HwmonTemperatureChannel* channel) {
         if (channel) {
-            addFloatKey(
-                key, channel->input,
-                [input = channel->input, readings = temperatures_]() -> std::optional<double> {
-                    auto value = readings->readInteger(input);
-                    if (!value) {
-                        return std::nullopt;
-                    }
-                    return static_cast<double>(*value) / 1000;
-                });
+            addFloatKey(key, channel->input,
+                        [input = temperatures_->entry(channel->input),
+                         readings = temperatures_]() -> std::optional<double> {
+                            auto value = readings->readInteger(*input);
+                            if (!value) {
+                                return std::nullopt;
+                            }
+                            return static_cast<double>(*value) / 1000;
+                        });
         }
     };
     const auto* cpu = findTemperature(inventory, {"coretemp", "k10temp", "zenpower", "cpu_thermal"},
@@ -270,19 +274,23 @@ void HwmonSmcTransport::addPowerKeys() {
     for (std::size_t p = 0; p < sources.size() && p < 4; ++p) {
         const int port = static_cast<int>(p + 1);
         const auto& source = sources[p];
-        addFloatKey(SMCKey::portVoltage(port), source.dir, [source]() -> std::optional<double> {
-            if (!source.isOnline()) {
-                return std::nullopt;
-            }
-            return scaled(source.dir + "/voltage_now", 1e6);
-        });
-        addFloatKey(SMCKey::portCurrent(port), source.dir, [source]() -> std::optional<double> {
-            if (!source.isOnline()) {
-                return std::nullopt;
-            }
-            auto amps = scaled(source.dir + "/current_now", 1e6);
-            return amps ? std::optional<double>(std::fabs(*amps)) : std::nullopt;
-        });
+        addFloatKey(SMCKey::portVoltage(port), source.dir,
+                    [source, volts = sysfs::Attribute(source.dir +
+                                                      "/voltage_now")]() -> std::optional<double> {
+                        if (!source.isOnline()) {
+                            return std::nullopt;
+                        }
+                        return scaled(volts, 1e6);
+                    });
+        addFloatKey(SMCKey::portCurrent(port), source.dir,
+                    [source, current = sysfs::Attribute(
+                                 source.dir + "/current_now")]() -> std::optional<double> {
+                        if (!source.isOnline()) {
+                            return std::nullopt;
+                        }
+                        auto amps = scaled(current, 1e6);
+                        return amps ? std::optional<double>(std::fabs(*amps)) : std::nullopt;
+                    });
     }
 }
 
@@ -319,7 +327,7 @@ SmcTransport::Reply HwmonSmcTransport::call(const SMCRecordBytes& inputBytes) {
             output.result = readFailedResult;
             break;
         }
-        std::copy_n(bytes->begin(), std::min(bytes->size(), sizeof output.bytes), output.bytes);
+        std::copy_n(bytes->data.begin(), std::min(bytes->size, sizeof output.bytes), output.bytes);
         break;
     }
     case SMCCommand::writeBytes: {

@@ -9,6 +9,8 @@
 #include "platform/hwmon/HwmonReadingMemo.h"
 #include "platform/power/RaplMeter.h"
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <map>
@@ -68,10 +70,16 @@ private:
         std::int32_t kernelReturn = 0;
         std::uint8_t result = 0;
     };
+    // A key's value as a record carries it, without a trip to the heap on every read.
+    struct KeyBytes {
+        std::array<std::uint8_t, sizeof(SMCKeyData_t{}.bytes)> data{};
+        std::size_t size = 0;
+        static KeyBytes of(std::span<const std::uint8_t> bytes);
+    };
     struct VirtualKey {
         std::string type;
         std::uint32_t size = 0;
-        std::function<std::optional<std::vector<std::uint8_t>>()> read;
+        std::function<std::optional<KeyBytes>()> read;
         std::function<WriteOutcome(std::span<const std::uint8_t>)> write; // empty: read-only
         std::string source; // the file whose disappearance means the hardware changed
     };
@@ -112,7 +120,7 @@ private:
     double lastStampCheck_ = -std::numeric_limits<double>::infinity();
     static constexpr double stampCheckInterval = 2;
     mutable std::mutex mutex_;
-    bool open_ = false;
+    std::atomic<bool> open_ = false;
     bool rescanNeeded_ = true;
     std::vector<HwmonFanChannel> fans_;
     std::vector<HwmonFanSteering> steering_;

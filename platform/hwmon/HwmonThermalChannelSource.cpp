@@ -1,21 +1,21 @@
 #include "platform/hwmon/HwmonThermalChannelSource.h"
 
 #include "platform/hwmon/HwmonInventory.h"
-#include "platform/sysfs/SysfsFiles.h"
 
 namespace ventoral {
 namespace {
 
 class HwmonThermalChannel final : public ThermalChannel {
 public:
-    HwmonThermalChannel(std::string product, std::string input,
+    HwmonThermalChannel(std::string product, const std::string& input,
                         std::shared_ptr<HwmonReadingMemo> readings)
-        : product_(std::move(product)), input_(std::move(input)), readings_(std::move(readings)) {}
+        : product_(std::move(product)), readings_(std::move(readings)),
+          input_(readings_->entry(input)) {}
 
     std::optional<std::string> product() const override { return product_; }
 
     std::optional<double> currentTemperature() override {
-        auto millidegrees = readings_ ? readings_->readInteger(input_) : sysfs::readInteger(input_);
+        auto millidegrees = readings_->readInteger(*input_);
         if (!millidegrees) {
             return std::nullopt;
         }
@@ -24,15 +24,16 @@ public:
 
 private:
     std::string product_;
-    std::string input_;
     std::shared_ptr<HwmonReadingMemo> readings_;
+    std::shared_ptr<HwmonReadingMemo::Entry> input_;
 };
 
 } // namespace
 
 HwmonThermalChannelSource::HwmonThermalChannelSource(std::string sysfsRoot,
                                                      std::shared_ptr<HwmonReadingMemo> readings)
-    : root_(std::move(sysfsRoot)), readings_(std::move(readings)) {}
+    : root_(std::move(sysfsRoot)),
+      readings_(readings ? std::move(readings) : std::make_shared<HwmonReadingMemo>()) {}
 
 std::vector<std::shared_ptr<ThermalChannel>> HwmonThermalChannelSource::copyServices() {
     std::vector<std::shared_ptr<ThermalChannel>> channels;
@@ -43,15 +44,11 @@ std::vector<std::shared_ptr<ThermalChannel>> HwmonThermalChannelSource::copyServ
 }
 
 void HwmonThermalChannelSource::beginPass() {
-    if (readings_) {
-        readings_->beginPass();
-    }
+    readings_->beginPass();
 }
 
 void HwmonThermalChannelSource::endPass() {
-    if (readings_) {
-        readings_->endPass();
-    }
+    readings_->endPass();
 }
 
 } // namespace ventoral

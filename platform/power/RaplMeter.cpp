@@ -32,8 +32,9 @@ RaplMeter::RaplMeter(std::vector<std::string> domains, MonotonicClock clock)
     : clock_(std::move(clock)) {
     for (auto& dir : domains) {
         auto range = sysfs::readInteger(dir + "/max_energy_range_uj");
-        counters_.push_back(
-            {std::move(dir), range && *range > 0 ? static_cast<std::uint64_t>(*range) : 0, {}});
+        counters_.push_back({sysfs::Attribute(dir + "/energy_uj"),
+                             range && *range > 0 ? static_cast<std::uint64_t>(*range) : 0,
+                             {}});
     }
 }
 
@@ -42,7 +43,7 @@ bool RaplMeter::isReadable() const {
         return false;
     }
     for (const auto& counter : counters_) {
-        auto value = sysfs::readInteger(counter.dir + "/energy_uj");
+        auto value = counter.energy.readInteger();
         if (!value || *value < 0) {
             return false;
         }
@@ -55,7 +56,7 @@ std::optional<double> RaplMeter::watts() {
     std::uint64_t joulesMicro = 0;
     bool complete = !counters_.empty();
     for (auto& counter : counters_) {
-        auto value = sysfs::readInteger(counter.dir + "/energy_uj");
+        auto value = counter.energy.readInteger();
         if (!value || *value < 0) {
             counter.last.reset();
             complete = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sysfs/SysfsFiles.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,7 +25,7 @@ public:
 
 private:
     struct Counter {
-        std::string dir;
+        sysfs::Attribute energy;
         std::uint64_t range = 0;
         std::optional<std::uint64_t> last;
     };

@@ -22,6 +22,27 @@ void noteOpen(const std::string& path) {
     }
 }
 
+// The whole of a small file, trimmed of trailing white space; closes `fd`.
+ReadResult readAndClose(int fd) {
+    // Attributes are at most a page; anything longer is not an attribute worth reading.
+    char buffer[4096];
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    int error = n < 0 ? errno : 0;
+    ::close(fd);
+    if (n < 0) {
+        return {std::nullopt, error};
+    }
+    std::string_view text(buffer, static_cast<std::size_t>(n));
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t' ||
+                             text.back() == '\0')) {
+        text.remove_suffix(1);
+    }
+    return {std::string(text), 0};
+}
+
 } // namespace
 
 OpenCounter::OpenCounter() {
@@ -53,23 +74,7 @@ ReadResult read(const std::string& path) {
     if (fd < 0) {
         return {std::nullopt, errno};
     }
-    // Attributes are at most a page; anything longer is not an attribute worth reading.
-    char buffer[4096];
-    ssize_t n;
-    do {
-        n = ::read(fd, buffer, sizeof buffer);
-    } while (n < 0 && errno == EINTR);
-    int error = n < 0 ? errno : 0;
-    ::close(fd);
-    if (n < 0) {
-        return {std::nullopt, error};
-    }
-    std::string text(buffer, static_cast<std::size_t>(n));
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t' ||
-                             text.back() == '\0')) {
-        text.pop_back();
-    }
-    return {std::move(text), 0};
+    return readAndClose(fd);
 }
 
 std::optional<std::string> readText(const std::string& path) {
@@ -148,6 +153,124 @@ std::optional<std::string> resolve(const std::string& path) {
         return std::nullopt;
     }
     return std::string(buffer);
+}
+
+class Attribute::Folder {
+public:
+    explicit Folder(std::string path) : path_(std::move(path)) {}
+    ~Folder() {
+        if (int fd = fd_.load(); fd >= 0) {
+            ::close(fd);
+        }
+        for (int fd : retired_) {
+            ::close(fd);
+        }
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    // The held descriptor, opened on first use; -1 with errno set when the folder is missing.
+    int descriptor() {
+        int fd = fd_.load(std::memory_order_acquire);
+        return fd >= 0 ? fd : reopen(-1);
+    }
+
+    // After a name was not found through `held`: the folder now at the path when it is another
+    // one than `held`; -1 with errno set when it is the same (the name is really gone) or none.
+    int replaced(int held) {
+        struct stat now {};
+        struct stat was {};
+        if (::stat(path_.c_str(), &now) != 0) {
+            return -1;
+        }
+        if (::fstat(held, &was) == 0 && was.st_dev == now.st_dev && was.st_ino == now.st_ino) {
+            errno = ENOENT;
+            return -1;
+        }
+        return reopen(held);
+    }
+
+    // One descriptor per folder in the process, however many attributes read from it.
+    static std::shared_ptr<Folder> shared(const std::string& path) {
+        static std::mutex registryMutex;
+        static std::map<std::string, std::weak_ptr<Folder>> registry;
+        std::lock_guard guard(registryMutex);
+        auto& slot = registry[path];
+        if (auto folder = slot.lock()) {
+            return folder;
+        }
+        for (auto it = registry.begin(); it != registry.end();) {
+            it = it->second.expired() && it->first != path ? registry.erase(it) : std::next(it);
+        }
+        auto folder = std::make_shared<Folder>(path);
+        slot = folder;
+        return folder;
+    }
+
+private:
+    // Opens the folder by its path again in place of `stale`. The stale descriptor stays open
+    // until the folder is dropped, since another reader may be using it right now.
+    int reopen(int stale) {
+        noteOpen(path_);
+        int fresh = ::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fresh < 0) {
+            return -1;
+        }
+        int expected = stale;
+        if (!fd_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
+            ::close(fresh); // another reader got there first
+            return expected;
+        }
+        if (stale >= 0) {
+            std::lock_guard guard(mutex_);
+            retired_.push_back(stale);
+        }
+        return fresh;
+    }
+
+    const std::string path_;
+    std::atomic<int> fd_{-1};
+    std::mutex mutex_;
+    std::vector<int> retired_;
+};
+
+Attribute::Attribute(const std::string& path) : path_(path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) {
+        return; // no folder and name to hold apart: read by the whole path
+    }
+    name_ = path.substr(slash + 1);
+    folder_ = Folder::shared(slash == 0 ? "/" : path.substr(0, slash));
+}
+
+ReadResult Attribute::read() const {
+    if (!folder_) {
+        return path_.empty() ? ReadResult{std::nullopt, ENOENT} : sysfs::read(path_);
+    }
+    noteOpen(path_);
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    int folder = folder_->descriptor();
+    if (folder < 0) {
+        return {std::nullopt, errno};
+    }
+    int fd = ::openat(folder, name_.c_str(), flags);
+    if (fd < 0 && errno == ENOENT) {
+        // Gone from the folder we hold, or the folder itself was replaced: look at the path.
+        folder = folder_->replaced(folder);
+        if (folder < 0) {
+            return {std::nullopt, errno};
+        }
+        fd = ::openat(folder, name_.c_str(), flags);
+    }
+    if (fd < 0) {
+        return {std::nullopt, errno};
+    }
+    return readAndClose(fd);
+}
+
+std::optional<std::int64_t> Attribute::readInteger() const {
+    auto text = read().text;
+    return text ? parseInteger(*text) : std::nullopt;
 }
 
 } // namespace ventoral::sysfs

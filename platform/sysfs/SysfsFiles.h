@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,6 +31,29 @@ std::vector<std::string> list(const std::string& folder);
 std::optional<std::string> resolve(const std::string& path);
 
 std::optional<std::int64_t> parseInteger(const std::string& text);
+
+// An attribute read on every tick: opened relative to a held descriptor of its folder, so that
+// the kernel looks up one name instead of walking the whole path each time. Attributes of one
+// folder share its descriptor. A folder removed and made again (a driver bound anew) is found
+// again by its path.
+class Attribute {
+public:
+    Attribute() = default;
+    explicit Attribute(const std::string& path);
+
+    const std::string& path() const { return path_; }
+    ReadResult read() const;
+    std::optional<std::int64_t> readInteger() const;
+
+    friend bool operator==(const Attribute& a, const Attribute& b) { return a.path_ == b.path_; }
+
+    class Folder;
+
+private:
+    std::string path_;
+    std::string name_;
+    std::shared_ptr<Folder> folder_;
+};
 
 // Notes every file and folder this layer opens while it lives, so that tests and benchmarks can
 // see what one pass over the hardware costs. One at a time.

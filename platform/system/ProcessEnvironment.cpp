@@ -1,8 +1,10 @@
 #include "platform/system/ProcessEnvironment.h"
 
+#include "platform/sysfs/SysfsFiles.h"
+
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <limits.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -42,10 +44,17 @@ std::string ownExecutablePath() {
 }
 
 double systemUptimeSeconds(const std::string& procRootPath) {
-    std::ifstream file(procRootPath + "/uptime");
-    double seconds = 0;
-    if (file >> seconds && seconds >= 0) {
-        return seconds;
+    // The kernel's uptime is its boot-time clock: the machine's own needs no file read.
+    if (procRootPath != "/proc") {
+        if (auto text = sysfs::readText(procRootPath + "/uptime")) {
+            double seconds = 0;
+            const char* end = text->data() + text->size();
+            auto parsed = std::from_chars(text->data(), end, seconds);
+            if (parsed.ec == std::errc() && (parsed.ptr == end || *parsed.ptr == ' ') &&
+                seconds >= 0) {
+                return seconds;
+            }
+        }
     }
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);

@@ -222,6 +222,35 @@ TEST(HwmonFans, GarbageAndVanishingChannels) {
     EXPECT_EQ(fans.size(), 1u);
 }
 
+// Unbinding and binding the driver again makes a new folder at the same path.
+TEST(HwmonFans, ADriverBoundAgainIsReadFromItsNewFolder) {
+    Machine m(testing::nct6775Desktop);
+    ASSERT_EQ(m->readFans()[1].currentRPM, 900);
+    auto cpuTin = [&] {
+        for (const auto& sensor : m->readThermalSensors(false)) {
+            if (sensor.name == "nct6775 CPUTIN") {
+                return sensor.temperature;
+            }
+        }
+        return 0.0;
+    };
+    ASSERT_DOUBLE_EQ(cpuTin(), 41);
+    m.fixture.remove("class/hwmon/hwmon2");
+    m.fixture.remove("devices/platform/nct6775.656");
+    testing::Attributes board{{"temp1_input", "35000"},
+                              {"temp1_label", "SYSTIN"},
+                              {"temp2_input", "47000"},
+                              {"temp2_label", "CPUTIN"}};
+    for (const char* n : {"1", "2", "3"}) {
+        board["fan" + std::string(n) + "_input"] = "1234";
+        board["pwm" + std::string(n)] = "90";
+        board["pwm" + std::string(n) + "_enable"] = "5";
+    }
+    m.fixture.hwmon(2, "platform/nct6775.656", "nct6775", board);
+    EXPECT_EQ(m->readFans()[1].currentRPM, 1234);
+    EXPECT_DOUBLE_EQ(cpuTin(), 47);
+}
+
 TEST(HwmonTemperatures, KeysAndChannelsOfEachMachine) {
     Machine desktop(testing::nct6775Desktop);
     auto sensors = desktop->readThermalSensors(false);

@@ -1,0 +1,101 @@
+#include "platform/sysfs/SysfsFiles.h"
+#include "tests/support/ChildProcess.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace ventoral {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t openDescriptors() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+void put(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+TEST(SysfsAttribute, ReadsAsAWholePathReadDoes) {
+    testing::TemporaryFolder folder;
+    const std::string hwmon = folder.path() + "/hwmon2";
+    put(hwmon + "/fan1_input", "1100\n");
+    put(hwmon + "/pwm1", "  +80\t\n");
+    put(hwmon + "/name", "nct6775\n");
+    for (const char* name : {"fan1_input", "pwm1", "name", "missing"}) {
+        const std::string path = hwmon + "/" + name;
+        sysfs::Attribute attribute(path);
+        EXPECT_EQ(attribute.read().text, sysfs::read(path).text) << name;
+        EXPECT_EQ(attribute.read().error, sysfs::read(path).error) << name;
+        EXPECT_EQ(attribute.readInteger(), sysfs::readInteger(path)) << name;
+    }
+    EXPECT_EQ(sysfs::Attribute(hwmon + "/fan1_input").readInteger(), 1100);
+    EXPECT_EQ(sysfs::Attribute().read().error, ENOENT);
+}
+
+TEST(SysfsAttribute, EachReadIsCountedAsAnOpenOfTheFile) {
+    testing::TemporaryFolder folder;
+    const std::string path = folder.path() + "/hwmon0/temp1_input";
+    put(path, "48250\n");
+    sysfs::Attribute attribute(path);
+    (void)attribute.read(); // the folder's own opening comes first
+    sysfs::OpenCounter counter;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(attribute.readInteger(), 48250);
+    }
+    EXPECT_EQ(counter.opens(), (std::map<std::string, int>{{path, 3}}));
+}
+
+TEST(SysfsAttribute, AttributesOfOneFolderShareOneDescriptor) {
+    testing::TemporaryFolder folder;
+    std::vector<sysfs::Attribute> attributes;
+    for (int n = 1; n <= 6; ++n) {
+        put(folder.path() + "/hwmon2/fan" + std::to_string(n) + "_input", "900");
+    }
+    const auto before = openDescriptors();
+    for (int n = 1; n <= 6; ++n) {
+        attributes.emplace_back(folder.path() + "/hwmon2/fan" + std::to_string(n) + "_input");
+        EXPECT_EQ(attributes.back().readInteger(), 900);
+    }
+    EXPECT_EQ(openDescriptors(), before + 1);
+    attributes.clear();
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+// What a driver bound again, a channel that went away and a folder that comes later look like.
+TEST(SysfsAttribute, FoldersThatChangeUnderneath) {
+    testing::TemporaryFolder folder;
+    const std::string hwmon = folder.path() + "/hwmon2";
+    put(hwmon + "/fan1_input", "900");
+    sysfs::Attribute fan(hwmon + "/fan1_input");
+    ASSERT_EQ(fan.readInteger(), 900);
+
+    // Removed and made again at the same path: the new folder's file is read.
+    fs::remove_all(hwmon);
+    EXPECT_EQ(fan.read().error, ENOENT);
+    put(hwmon + "/fan1_input", "1250");
+    EXPECT_EQ(fan.readInteger(), 1250);
+
+    // A file gone from a folder that stays: absent, and asking again holds nothing more open.
+    fs::remove(hwmon + "/fan1_input");
+    const auto before = openDescriptors();
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(fan.read().error, ENOENT);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    put(hwmon + "/fan1_input", "1300");
+    EXPECT_EQ(fan.readInteger(), 1300);
+
+    // A folder that did not exist when the attribute was made.
+    sysfs::Attribute later(folder.path() + "/hwmon5/temp1_input");
+    EXPECT_EQ(later.read().error, ENOENT);
+    put(folder.path() + "/hwmon5/temp1_input", "38850");
+    EXPECT_EQ(later.readInteger(), 38850);
+}
+
+} // namespace
+} // namespace ventoral
