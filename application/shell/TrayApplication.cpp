@@ -33,7 +33,6 @@ TrayApplication::TrayApplication(FanViewModel& engine, Settings settings, QObjec
             controller_->appearanceChanged();
         }
     });
-    registerPanelModule(services_);
     AppIcon::setLookup([this](const std::string& bundle) { return applications_.iconFor(bundle); });
     notifications_ = std::make_unique<DesktopNotifications>(settings_.sessionBus);
     notifications_->followWatchdog(engine_);
@@ -64,6 +63,9 @@ PopoverModel::Actions TrayApplication::popoverActions() {
 
 QQmlEngine& TrayApplication::qml() {
     if (!qml_) {
+        // Only now: registering types with QML touches much of Qt Quick, which a tray item
+        // alone never needs.
+        registerPanelModule(services_);
         qml_ = std::make_unique<QQmlEngine>();
     }
     return *qml_;
