@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPixmap>
 #include <QScreen>
@@ -155,9 +156,26 @@ void TrayMenu::show(const std::vector<StatusMenuItem>& items, QPoint nativePoint
             }
         });
     }
+    menu_->installEventFilter(this);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double ratio = screen ? screen->devicePixelRatio() : 1.0;
     menu_->popup(QPoint(qRound(nativePoint.x() / ratio), qRound(nativePoint.y() / ratio)));
+}
+
+bool TrayMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menu_.get() && event->type() == QEvent::KeyPress) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        const auto actions = menu_->actions();
+        for (QAction* action : actions) {
+            if (!action->shortcut().isEmpty() && action->isEnabled() &&
+                action->shortcut().matches(pressed) == QKeySequence::ExactMatch) {
+                menu_->close();
+                action->trigger();
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace ventoral

@@ -71,6 +71,10 @@ public:
     void show(const std::vector<StatusMenuItem>& items, QPoint nativePoint);
     QMenu* menu() const { return menu_.get(); }
 
+protected:
+    // The shortcuts the menu shows work while it is open: a menu takes the keys itself.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::function<void(int)> chosen_;
     std::unique_ptr<QMenu> menu_;

@@ -54,7 +54,15 @@ std::vector<VirtualDisplay::Window> VirtualDisplay::shownWindows() const {
         const CommandResult state =
             runCommand({"/usr/bin/xwininfo", "-display", display_, "-id", (*it)[1]});
         if (state.out.find("Map State: IsViewable") != std::string::npos) {
-            shown.push_back({(*it)[2], std::stoi((*it)[3]), std::stoi((*it)[4])});
+            Window window{(*it)[2], std::stoi((*it)[3]), std::stoi((*it)[4])};
+            std::smatch corner;
+            const std::regex absolute(
+                R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+))");
+            if (std::regex_search(state.out, corner, absolute)) {
+                window.x = std::stoi(corner[1]);
+                window.y = std::stoi(corner[2]);
+            }
+            shown.push_back(std::move(window));
         }
     }
     return shown;

@@ -17,11 +17,14 @@ public:
     // ":N", for DISPLAY.
     const std::string& display() const { return display_; }
 
-    // The top-level windows shown now (mapped and viewable) by title, with their sizes.
+    // The windows shown now (mapped and viewable) by title, with their sizes and where they
+    // are on the screen.
     struct Window {
         std::string title;
         int width = 0;
         int height = 0;
+        int x = 0;
+        int y = 0;
     };
     std::vector<Window> shownWindows() const;
 

@@ -8,8 +8,12 @@
 #include "tests/support/VirtualDisplay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace ventoral {
@@ -149,6 +153,104 @@ TEST_F(TrayEndToEnd, AnXEmbedTrayDocksTheIconWhenNoHostShowsItems) {
     EXPECT_EQ(app->stop(SIGTERM), 0) << app->errorOutput();
     EXPECT_EQ(app->errorOutput().find("No Icon set"), std::string::npos) << app->errorOutput();
     EXPECT_EQ(tree().find(docked), std::string::npos) << "the icon leaves with the program";
+}
+
+// A real window manager and an XEmbed panel that reserves the top 24 pixels: the popover sits
+// just below the panel; clicks on the icon, outside the popover and Escape open and close it;
+// Control and a click give the menu, whose Quit shortcut ends the program.
+TEST_F(TrayEndToEnd, UnderAWindowManagerTheXEmbedIconsClicksWorkAndThePopoverSitsBelowThePanel) {
+    const EnvironmentChanges x{{"DISPLAY", display.display()}, {"HOME", home.path()}};
+    const auto root = [&](const char* property) {
+        return runCommand({"/usr/bin/xprop", "-root", property}, x).out;
+    };
+    // Started again when it does not take hold in time, as a session restarts them: now and
+    // then the manager misses its start here, or a panel mapped while the manager was still
+    // starting has its reservation missed.
+    const auto startUntil = [&](const std::vector<std::string>& argv,
+                                const std::function<bool()>& done) {
+        std::unique_ptr<BackgroundProcess> process;
+        for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
+            if (process) {
+                process->stop(SIGTERM);
+            }
+            process = std::make_unique<BackgroundProcess>(argv, x);
+            waitUntil(done, 5);
+        }
+        return process;
+    };
+    const auto manager = startUntil({"/usr/bin/openbox", "--sm-disable"}, [&] {
+        return root("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+    });
+    ASSERT_NE(root("_NET_SUPPORTING_WM_CHECK").find("window id"), std::string::npos)
+        << manager->errorOutput();
+    const auto panel = startUntil(
+        {"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+         "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true"},
+        [&] { return root("_NET_WORKAREA").find("= 0, 24, 1280, 776") != std::string::npos; });
+    ASSERT_NE(root("_NET_WORKAREA").find("= 0, 24, 1280, 776"), std::string::npos)
+        << root("_NET_WORKAREA") << panel->errorOutput();
+    const std::string automatic = enable(1);
+    auto app = launch();
+
+    const auto find = [&](const std::function<bool(const VirtualDisplay::Window&)>& match) {
+        const auto windows = display.shownWindows();
+        const auto it = std::find_if(windows.begin(), windows.end(), match);
+        return it == windows.end() ? std::optional<VirtualDisplay::Window>() : *it;
+    };
+    const auto icon = [](const VirtualDisplay::Window& w) {
+        return w.title == "VentoralController" && w.width == 22 && w.height == 22;
+    };
+    const auto popover = [](const VirtualDisplay::Window& w) {
+        return w.title == "Ventoral Controller" && w.width == 332;
+    };
+    const auto menu = [](const VirtualDisplay::Window& w) {
+        return w.title == "VentoralController" && w.width > 100 && w.height > 100;
+    };
+    ASSERT_TRUE(waitUntil([&] { return find(icon).has_value(); }, 30)) << app->errorOutput();
+    const auto docked = *find(icon);
+    const std::string iconX = std::to_string(docked.x + 11), iconY = std::to_string(docked.y + 11);
+    const auto xdotool = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "/usr/bin/xdotool");
+        ASSERT_EQ(runCommand(arguments, x).exitStatus, 0);
+    };
+    // Clicks on the icon as a person makes them: apart by more than a double-click, which the
+    // XEmbed icon reports as such, and than the guard after a click elsewhere closed it.
+    const auto clickIcon = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        xdotool({"mousemove", iconX, iconY, "click", "1"});
+    };
+    const auto popoverShown = [&](bool shown) {
+        return waitUntil([&] { return find(popover).has_value() == shown; }, 15);
+    };
+
+    clickIcon();
+    ASSERT_TRUE(popoverShown(true)) << app->errorOutput();
+    const auto placed = *find(popover);
+    EXPECT_EQ(placed.y, 24 + 6) << "against the panel's edge, 6 px inside the free area";
+    EXPECT_EQ(placed.x + placed.width, 1280 - 6) << "the anchor is near the corner";
+    clickIcon();
+    EXPECT_TRUE(popoverShown(false)) << "a second click closes it";
+
+    clickIcon();
+    ASSERT_TRUE(popoverShown(true));
+    xdotool({"mousemove", "300", "500", "click", "1"});
+    EXPECT_TRUE(popoverShown(false)) << "a click elsewhere closes it";
+
+    clickIcon();
+    ASSERT_TRUE(popoverShown(true));
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(popoverShown(false)) << "Escape closes it";
+
+    // Quit by the shortcut shown in the menu that Control and a click give.
+    xdotool({"keydown", "ctrl"});
+    clickIcon();
+    xdotool({"keyup", "ctrl"});
+    ASSERT_TRUE(waitUntil([&] { return find(menu).has_value(); }, 15)) << app->errorOutput();
+    EXPECT_FALSE(find(popover).has_value()) << "Control and a click is the menu, not the popover";
+    xdotool({"key", "ctrl+q"});
+    EXPECT_TRUE(waitUntil([&] { return !app->isRunning(); }, 15)) << app->errorOutput();
+    EXPECT_EQ(app->stop(SIGTERM), 0) << app->errorOutput();
+    EXPECT_EQ(enable(1), automatic) << "nothing left under manual control";
 }
 
 TEST_F(TrayEndToEnd, WithoutATrayTheDashboardOpensAndTheItemComesWithAHost) {
