@@ -2,6 +2,7 @@
 #include "application/engine/FanViewModel.h"
 #include "application/engine/TerminationSignals.h"
 #include "application/menubar/ApplicationIcon.h"
+#include "application/panels/PanelsModule.h"
 #include "application/privileged/PrivilegedSMCWriter.h"
 #include "application/shell/SingleInstance.h"
 #include "application/shell/TrayApplication.h"
@@ -10,13 +11,13 @@
 #include "core/common/MainThread.h"
 #include "platform/system/Autostart.h"
 #include "platform/system/DesktopPowerSettings.h"
+#include "platform/system/ProcessEnvironment.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QMetaObject>
 #include <QProcess>
-#include <QQuickWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -74,6 +75,20 @@ ventoral::PopoverModel::Actions popoverActions() {
     return actions;
 }
 
+// The panels come from a module, loaded when one is first opened.
+ventoral::PanelWindowsFactory panelsModule() {
+    const std::string program = ventoral::ownExecutablePath();
+    const auto slash = program.rfind('/');
+    return ventoral::PanelsModule::loader(
+        ventoral::PanelsModule::candidates(slash == std::string::npos ? std::string()
+                                                                      : program.substr(0, slash),
+                                           VENTORAL_PANELS_FOLDER),
+        [](const std::string& why) {
+            std::fprintf(stderr, "VentoralController: the panels cannot be shown: %s\n",
+                         why.c_str());
+        });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -93,8 +108,6 @@ int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> app;
     const bool graphical = hasDisplay();
     if (graphical) {
-        // The panels are drawn by Qt Quick's software renderer: no GPU context to hold.
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         // The panels draw their own look over the plain controls style, the same on every
         // desktop (and as the snapshots show it).
         qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
@@ -168,7 +181,8 @@ int main(int argc, char** argv) {
                          std::string(VENTORAL_VERSION),
                          [](DaemonHandBackListener listener) {
                              PrivilegedSMCWriter::shared().onDaemonHandBacks(std::move(listener));
-                         }});
+                         },
+                         panelsModule()});
         desktop->launch();
     }
     const int status = app->exec();

@@ -1,7 +1,6 @@
 #include "application/shell/TrayApplication.h"
 
 #include "application/engine/FanViewModel.h"
-#include "application/qml/PanelItems.h"
 #include "application/ui/DashboardPresenter.h"
 #include "application/ui/PopoverPresenter.h"
 
@@ -16,8 +15,6 @@ namespace ventoral {
 
 TrayApplication::TrayApplication(FanViewModel& engine, Settings settings, QObject* parent)
     : QObject(parent), engine_(engine), settings_(std::move(settings)),
-      services_(engine, popoverActions(), std::string(PopoverText::applicationId),
-                settings_.version, settings_.startAtLogin),
       colors_(settings_.sessionBus,
               [] {
                   const QPalette palette = QGuiApplication::palette();
@@ -26,19 +23,19 @@ TrayApplication::TrayApplication(FanViewModel& engine, Settings settings, QObjec
               }),
       applications_(DesktopApplications::settingsFromEnvironment("/proc", getuid())) {
     clock_.start();
-    services_.theme.setDark(colors_.isDark());
-    connect(&colors_, &DesktopColorScheme::changed, &services_.theme, &PanelTheme::setDark);
-    connect(&colors_, &DesktopColorScheme::changed, this, [this] {
+    connect(&colors_, &DesktopColorScheme::changed, this, [this](bool dark) {
+        if (panels_) {
+            panels_->setDark(dark);
+        }
         if (controller_) {
             controller_->appearanceChanged();
         }
     });
-    AppIcon::setLookup([this](const std::string& bundle) { return applications_.iconFor(bundle); });
     notifications_ = std::make_unique<DesktopNotifications>(settings_.sessionBus);
     notifications_->followWatchdog(engine_);
     // As the tray menu's "Open Dashboard" does: the cooling page, where the watchdog shows.
     connect(notifications_.get(), &DesktopNotifications::openDashboardRequested, this,
-            [this] { dashboard().show(DashboardSection::cooling); });
+            [this] { showDashboard(DashboardSection::cooling); });
     if (settings_.hearDaemonHandBacks) {
         settings_.hearDaemonHandBacks(notifications_->handBackListener());
     }
@@ -46,43 +43,36 @@ TrayApplication::TrayApplication(FanViewModel& engine, Settings settings, QObjec
 
 TrayApplication::~TrayApplication() {
     removeTray();
-    popover_.reset();
-    dashboard_.reset();
+    panels_.reset();
 }
 
 PopoverModel::Actions TrayApplication::popoverActions() {
     PopoverModel::Actions actions = settings_.popoverActions;
     actions.dismissPopover = [this] {
-        if (popover_) {
-            popover_->close();
+        if (panels_) {
+            panels_->closePopover();
         }
     };
-    actions.openDashboard = [this] { dashboard().show(); };
+    actions.openDashboard = [this] { showDashboard(); };
     return actions;
 }
 
-QQmlEngine& TrayApplication::qml() {
-    if (!qml_) {
-        // Only now: registering types with QML touches much of Qt Quick, which a tray item
-        // alone never needs.
-        registerPanelModule(services_);
-        qml_ = std::make_unique<QQmlEngine>();
+PanelWindows* TrayApplication::panels() {
+    if (!panels_ && settings_.makePanels) {
+        panels_ = settings_.makePanels(
+            engine_,
+            PanelWindows::Settings{
+                popoverActions(), settings_.startAtLogin, settings_.version, settings_.quit,
+                [this](const std::string& bundle) { return applications_.iconFor(bundle); },
+                colors_.isDark()});
     }
-    return *qml_;
+    return panels_.get();
 }
 
-DashboardWindow& TrayApplication::dashboard() {
-    if (!dashboard_) {
-        dashboard_ = std::make_unique<DashboardWindow>(qml(), engine_, settings_.quit);
+void TrayApplication::showDashboard(std::optional<DashboardSection> section) {
+    if (PanelWindows* windows = panels()) {
+        windows->showDashboard(section);
     }
-    return *dashboard_;
-}
-
-PopoverWindow& TrayApplication::popover() {
-    if (!popover_) {
-        popover_ = std::make_unique<PopoverWindow>(qml(), engine_);
-    }
-    return *popover_;
 }
 
 void TrayApplication::launch() {
@@ -90,9 +80,11 @@ void TrayApplication::launch() {
         return;
     }
     // No tray shows an item: the window is the program's face until one does.
-    services_.dashboard.setTrayNotice(
-        QString::fromStdString(Dashboard::noTrayNotice(settings_.currentDesktop)));
-    dashboard().show();
+    if (PanelWindows* windows = panels()) {
+        windows->setTrayNotice(
+            QString::fromStdString(Dashboard::noTrayNotice(settings_.currentDesktop)));
+        windows->showDashboard();
+    }
     watchForHosts();
 }
 
@@ -133,13 +125,17 @@ void TrayApplication::attachController(TrayPresence& presence) {
     StatusBarController::Collaborators c{
         engine_,
         presence,
-        [this](std::optional<QPoint> point) { popover().toggle(point); },
-        [this] {
-            if (popover_) {
-                popover_->close();
+        [this](std::optional<QPoint> point) {
+            if (PanelWindows* windows = panels()) {
+                windows->togglePopover(point);
             }
         },
-        [this](std::optional<DashboardSection> section) { dashboard().show(section); },
+        [this] {
+            if (panels_) {
+                panels_->closePopover();
+            }
+        },
+        [this](std::optional<DashboardSection> section) { showDashboard(section); },
         settings_.quit,
         [this](const std::vector<StatusMenuItem>& items, QPoint point) {
             menu_->show(items, point);
@@ -147,7 +143,9 @@ void TrayApplication::attachController(TrayPresence& presence) {
         [this] { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; },
         [this] { return panelIsDark(); }};
     controller_ = std::make_unique<StatusBarController>(std::move(c));
-    services_.dashboard.setTrayNotice({});
+    if (panels_) {
+        panels_->setTrayNotice({});
+    }
     emit trayChanged();
 }
 
@@ -182,10 +180,10 @@ void TrayApplication::hostRegistered() {
 void TrayApplication::reopen() {
     // As re-activation does: the dashboard where it was when no window is shown. A shown
     // dashboard is raised, as activating an application raises its windows.
-    if (popover_ && popover_->isOpen() && !(dashboard_ && dashboard_->isVisible())) {
+    if (panels_ && panels_->popoverIsOpen() && !panels_->dashboardIsVisible()) {
         return;
     }
-    dashboard().show();
+    showDashboard();
 }
 
 void TrayApplication::removeTray() {
@@ -207,7 +205,7 @@ bool TrayApplication::panelIsDark() const {
     if (settings_.currentDesktop.find("GNOME") != std::string::npos) {
         return true;
     }
-    return services_.theme.dark();
+    return colors_.isDark();
 }
 
 } // namespace ventoral

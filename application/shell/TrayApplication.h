@@ -1,10 +1,8 @@
 #pragma once
 
 #include "application/notify/DesktopNotifications.h"
-#include "application/qml/PanelModule.h"
 #include "application/shell/DesktopColorScheme.h"
-#include "application/tray/DashboardWindow.h"
-#include "application/tray/PopoverWindow.h"
+#include "application/tray/PanelWindows.h"
 #include "application/tray/StatusBarController.h"
 #include "application/tray/TrayPresences.h"
 #include "platform/process/DesktopApplications.h"
@@ -12,7 +10,6 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QQmlEngine>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +37,8 @@ public:
         std::optional<std::string> version;
         // Lets the helper daemon's hand-backs of this process's fans be heard.
         std::function<void(DaemonHandBackListener)> hearDaemonHandBacks;
+        // Makes the popover and the dashboard when one is first opened.
+        PanelWindowsFactory makePanels;
     };
 
     TrayApplication(FanViewModel& engine, Settings settings, QObject* parent = nullptr);
@@ -53,11 +52,9 @@ public:
     void removeTray();
 
     Tray tray() const { return trayKind_; }
-    PanelServices& services() { return services_; }
-    // The windows and their QML engine are made when first needed: a tray item alone holds
-    // no view.
-    DashboardWindow& dashboard();
-    PopoverWindow& popover();
+    // The panels, made when first needed: a tray item alone holds no view. None when they
+    // cannot be made.
+    PanelWindows* panels();
     StatusBarController* controller() { return controller_.get(); }
     SniTrayPresence* statusNotifierItem() { return sni_.get(); }
 
@@ -70,17 +67,14 @@ private:
     void attachController(TrayPresence& presence);
     void watchForHosts();
     bool panelIsDark() const;
-    QQmlEngine& qml();
+    void showDashboard(std::optional<DashboardSection> section = std::nullopt);
     PopoverModel::Actions popoverActions();
 
     FanViewModel& engine_;
     Settings settings_;
-    std::unique_ptr<QQmlEngine> qml_;
-    PanelServices services_;
     DesktopColorScheme colors_;
     DesktopApplications applications_;
-    std::unique_ptr<DashboardWindow> dashboard_;
-    std::unique_ptr<PopoverWindow> popover_;
+    std::unique_ptr<PanelWindows> panels_;
     std::unique_ptr<SniTrayPresence> sni_;
     std::unique_ptr<XEmbedTrayPresence> xembed_;
     std::unique_ptr<TrayMenu> menu_;

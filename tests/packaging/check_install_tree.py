@@ -61,6 +61,14 @@ def main(build, prefix):
         if failures:
             return report()
 
+        # The panels module, where the program looks for it.
+        modules = list(root.glob("lib*/**/ventoral/libventoral-panels.so"))
+        check(len(modules) == 1, f"the panels module is not installed once: {modules}")
+        if modules:
+            folder = "/" + str(modules[0].parent.relative_to(staging))
+            check(folder.encode() + b"\0" in expected["program"].read_bytes(),
+                  f"the program does not look for the panels in {folder}")
+            check(not modules[0].stat().st_mode & 0o111, "the panels module is executable")
         check(expected["daemon"].resolve() == expected["helper"].resolve(),
               "the daemon's name is not the helper's program")
         for name in ("program", "helper", "daemon"):

@@ -59,7 +59,8 @@ def check_control_and_contents(deb):
                  "/usr/share/icons/hicolor/48x48/apps/com.tesvane.VentoralController.png",
                  "/usr/share/doc/ventoral/copyright",
                  "/usr/share/man/man1/VentoralController.1.gz",
-                 "/usr/share/man/man1/VentoralHelper.1.gz"):
+                 "/usr/share/man/man1/VentoralHelper.1.gz",
+                 "/usr/lib/x86_64-linux-gnu/ventoral/libventoral-panels.so"):
         check(path in paths, f"the package lacks {path}")
     check(not any(p.startswith(("/usr/local", "/etc/systemd")) for p in paths),
           "the package writes the self-installed layout")

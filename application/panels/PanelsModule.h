@@ -1,0 +1,23 @@
+#pragma once
+
+#include "application/tray/PanelWindows.h"
+
+#include <string>
+#include <vector>
+
+namespace ventoral::PanelsModule {
+
+inline constexpr const char* fileName = "libventoral-panels.so";
+inline constexpr const char* entryPoint = "ventoralMakePanelWindows";
+using Entry = PanelWindows* (*)(FanViewModel* engine, PanelWindows::Settings* settings);
+
+// Where the module is looked for: beside the program (a build tree), then where it is installed.
+std::vector<std::string> candidates(const std::string& programFolder,
+                                    const std::string& installedFolder);
+
+// Loads the module on first use and makes the panels with it. When it cannot be loaded,
+// `failed` hears why, once, and no panels are made.
+PanelWindowsFactory loader(std::vector<std::string> candidates,
+                           std::function<void(const std::string& why)> failed);
+
+} // namespace ventoral::PanelsModule

@@ -1,0 +1,56 @@
+#include "application/panels/PanelsModule.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace ventoral::PanelsModule {
+
+std::vector<std::string> candidates(const std::string& programFolder,
+                                    const std::string& installedFolder) {
+    std::vector<std::string> paths;
+    for (const std::string& folder : {programFolder, installedFolder}) {
+        if (!folder.empty()) {
+            paths.push_back(folder + "/" + fileName);
+        }
+    }
+    return paths;
+}
+
+PanelWindowsFactory loader(std::vector<std::string> candidates,
+                           std::function<void(const std::string& why)> failed) {
+    return [candidates = std::move(candidates), failed = std::move(failed), entry = Entry{},
+            reported =
+                false](FanViewModel& engine,
+                       PanelWindows::Settings settings) mutable -> std::unique_ptr<PanelWindows> {
+        std::string why;
+        for (const std::string& path : candidates) {
+            if (entry) {
+                break;
+            }
+            if (::access(path.c_str(), F_OK) != 0) {
+                continue;
+            }
+            // Kept loaded for the life of the process: its classes outlive any one window.
+            void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!handle) {
+                const char* error = ::dlerror();
+                why = error ? error : path + ": cannot be loaded";
+                continue;
+            }
+            entry = reinterpret_cast<Entry>(::dlsym(handle, entryPoint));
+            if (!entry) {
+                why = path + ": not the panels module";
+            }
+        }
+        if (!entry) {
+            if (!reported && failed) {
+                reported = true;
+                failed(why.empty() ? std::string(fileName) + " was not found" : why);
+            }
+            return nullptr;
+        }
+        return std::unique_ptr<PanelWindows>(entry(&engine, &settings));
+    };
+}
+
+} // namespace ventoral::PanelsModule
