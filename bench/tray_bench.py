@@ -92,9 +92,16 @@ class Session:
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    """Time on a CPU of all the process's threads, from the scheduler's own nanosecond count
+    (the clock-tick counts of /proc/PID/stat cannot tell 0 from 10 ms)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total / 1e9
 
 
 def resident_mb(pid):
@@ -202,7 +209,7 @@ def main():
     print(f"{'over ' + str(int(seconds)) + ' s':34} {'RSS MB':>8} {'CPU s':>8} {'wakeups':>8} "
           f"{'D-Bus':>7} {'icons':>6}")
     for r in results:
-        print(f"{r['name']:34} {r['rss_mb']:8.1f} {r['cpu_s']:8.2f} {r['wakeups']:8d} "
+        print(f"{r['name']:34} {r['rss_mb']:8.1f} {r['cpu_s']:8.3f} {r['wakeups']:8d} "
               f"{r['dbus_messages']:7d} {r['icons_sent']:6d}")
     minimal_r, tray, headless = results[0], results[1], results[2]
     print(f"\nresident memory, tray over minimal tray: {tray['rss_mb'] / minimal_r['rss_mb']:.2f}x "
