@@ -83,7 +83,7 @@ ventoral::PanelWindowsFactory panelsModule() {
         ventoral::PanelsModule::candidates(slash == std::string::npos ? std::string()
                                                                       : program.substr(0, slash),
                                            VENTORAL_PANELS_FOLDER),
-        [](const std::string& why) {
+        VENTORAL_VERSION, [](const std::string& why) {
             std::fprintf(stderr, "VentoralController: the panels cannot be shown: %s\n",
                          why.c_str());
         });

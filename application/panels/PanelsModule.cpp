@@ -8,3 +8,7 @@ ventoralMakePanelWindows(ventoral::FanViewModel* engine,
                          ventoral::PanelWindows::Settings* settings) {
     return new ventoral::QuickPanelWindows(*engine, std::move(*settings));
 }
+
+extern "C" __attribute__((visibility("default"))) const char* ventoralPanelsVersion() {
+    return VENTORAL_VERSION;
+}

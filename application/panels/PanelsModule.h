@@ -10,14 +10,17 @@ namespace ventoral::PanelsModule {
 inline constexpr const char* fileName = "libventoral-panels.so";
 inline constexpr const char* entryPoint = "ventoralMakePanelWindows";
 using Entry = PanelWindows* (*)(FanViewModel* engine, PanelWindows::Settings* settings);
+// The version it was built as: only a program of the same version may use it.
+inline constexpr const char* versionPoint = "ventoralPanelsVersion";
+using Version = const char* (*)();
 
 // Where the module is looked for: beside the program (a build tree), then where it is installed.
 std::vector<std::string> candidates(const std::string& programFolder,
                                     const std::string& installedFolder);
 
-// Loads the module on first use and makes the panels with it. When it cannot be loaded,
-// `failed` hears why, once, and no panels are made.
-PanelWindowsFactory loader(std::vector<std::string> candidates,
+// Loads the module on first use and makes the panels with it. When it cannot be loaded, or is
+// of another version than the program's, `failed` hears why, once, and no panels are made.
+PanelWindowsFactory loader(std::vector<std::string> candidates, std::string programVersion,
                            std::function<void(const std::string& why)> failed);
 
 } // namespace ventoral::PanelsModule

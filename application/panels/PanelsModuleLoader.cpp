@@ -16,12 +16,12 @@ std::vector<std::string> candidates(const std::string& programFolder,
     return paths;
 }
 
-PanelWindowsFactory loader(std::vector<std::string> candidates,
+PanelWindowsFactory loader(std::vector<std::string> candidates, std::string programVersion,
                            std::function<void(const std::string& why)> failed) {
-    return [candidates = std::move(candidates), failed = std::move(failed), entry = Entry{},
-            reported =
-                false](FanViewModel& engine,
-                       PanelWindows::Settings settings) mutable -> std::unique_ptr<PanelWindows> {
+    return [candidates = std::move(candidates), programVersion = std::move(programVersion),
+            failed = std::move(failed), entry = Entry{}, reported = false](
+               FanViewModel& engine,
+               PanelWindows::Settings settings) mutable -> std::unique_ptr<PanelWindows> {
         std::string why;
         for (const std::string& path : candidates) {
             if (entry) {
@@ -35,6 +35,17 @@ PanelWindowsFactory loader(std::vector<std::string> candidates,
             if (!handle) {
                 const char* error = ::dlerror();
                 why = error ? error : path + ": cannot be loaded";
+                continue;
+            }
+            const auto version = reinterpret_cast<Version>(::dlsym(handle, versionPoint));
+            if (!version) {
+                why = path + ": not the panels module";
+                continue;
+            }
+            // After an upgrade the installed module may be newer than the running program.
+            if (version() != programVersion) {
+                why = path + " is of version " + version() + ", this program of version " +
+                      programVersion + ": start the program again to show the panels";
                 continue;
             }
             entry = reinterpret_cast<Entry>(::dlsym(handle, entryPoint));

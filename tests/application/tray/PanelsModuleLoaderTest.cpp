@@ -33,13 +33,17 @@ TEST(PanelsModule, AModuleThatCannotBeLoadedIsSaidOnceWithItsReason) {
         std::string reason;
     } cases[] = {
         {{folder.path() + "/none/libventoral-panels.so"}, "libventoral-panels.so was not found"},
+        {{VENTORAL_OTHER_PANELS_MODULE},
+         std::string(VENTORAL_OTHER_PANELS_MODULE) +
+             " is of version 0.0.0-other, this program of version 1.2.3: start the program "
+             "again to show the panels"},
         {{garbage}, garbage + ": "}, // and what the loader found wrong with it
         {{other}, other + ": not the panels module"},
     };
     ScenarioEngine machine;
     for (const auto& c : cases) {
         std::vector<std::string> said;
-        auto make = PanelsModule::loader(c.candidates,
+        auto make = PanelsModule::loader(c.candidates, "1.2.3",
                                          [&](const std::string& why) { said.push_back(why); });
         EXPECT_EQ(make(machine.engine(), {}), nullptr);
         EXPECT_EQ(make(machine.engine(), {}), nullptr);
