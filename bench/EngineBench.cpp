@@ -117,11 +117,11 @@ public:
             const auto slash = path.rfind('/');
             if (atFolders && !entry.folder && slash != std::string::npos) {
                 const std::string parent = path.substr(0, slash);
-                auto& fd = folders_[parent];
-                if (fd == 0) {
-                    fd = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                auto [folder, added] = folders_.try_emplace(parent, -1);
+                if (added) {
+                    folder->second = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
                 }
-                entry.at = fd;
+                entry.at = folder->second;
                 entry.name = path.substr(slash + 1);
             }
             entries_.push_back(std::move(entry));
@@ -129,7 +129,9 @@ public:
     }
     ~PlainLoop() {
         for (const auto& [path, fd] : folders_) {
-            ::close(fd);
+            if (fd >= 0) {
+                ::close(fd);
+            }
         }
     }
     PlainLoop(const PlainLoop&) = delete;
