@@ -82,7 +82,7 @@ ventoral::PanelWindowsFactory panelsModule() {
     return ventoral::PanelsModule::loader(
         ventoral::PanelsModule::candidates(slash == std::string::npos ? std::string()
                                                                       : program.substr(0, slash),
-                                           VENTORAL_PANELS_FOLDER),
+                                           VENTORAL_PANELS_LIBRARY_FOLDER, VENTORAL_PANELS_FOLDER),
         VENTORAL_VERSION, [](const std::string& why) {
             std::fprintf(stderr, "VentoralController: the panels cannot be shown: %s\n",
                          why.c_str());

@@ -92,16 +92,21 @@ class Session:
 
 
 def cpu_seconds(pid):
-    """Time on a CPU of all the process's threads, from the scheduler's own nanosecond count
-    (the clock-tick counts of /proc/PID/stat cannot tell 0 from 10 ms)."""
-    total = 0
+    """Time on a CPU of the process: its live threads' nanosecond counts from the scheduler
+    (the clock-tick counts of /proc/PID/stat cannot tell 0 from 10 ms), or the clock-tick count
+    where that is larger (it also holds threads that have ended) or the kernel keeps no
+    schedstat."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    live = 0
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                total += int(f.read().split()[0])
-        except (FileNotFoundError, ProcessLookupError):
-            pass
-    return total / 1e9
+                live += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass  # the thread ended meanwhile, or no schedstat: the ticks stand in
+    return max(live / 1e9, ticks)
 
 
 def resident_mb(pid):

@@ -14,8 +14,11 @@ using Entry = PanelWindows* (*)(FanViewModel* engine, PanelWindows::Settings* se
 inline constexpr const char* versionPoint = "ventoralPanelsVersion";
 using Version = const char* (*)();
 
-// Where the module is looked for: beside the program (a build tree), then where it is installed.
+// Where the module is looked for: beside the program (a build tree); in the library folder
+// beside the program's folder (an installed tree, wherever its prefix was put); where it was
+// configured to be installed.
 std::vector<std::string> candidates(const std::string& programFolder,
+                                    const std::string& besideLibraries,
                                     const std::string& installedFolder);
 
 // Loads the module on first use and makes the panels with it. When it cannot be loaded, or is

@@ -6,12 +6,17 @@
 namespace ventoral::PanelsModule {
 
 std::vector<std::string> candidates(const std::string& programFolder,
+                                    const std::string& besideLibraries,
                                     const std::string& installedFolder) {
     std::vector<std::string> paths;
-    for (const std::string& folder : {programFolder, installedFolder}) {
-        if (!folder.empty()) {
-            paths.push_back(folder + "/" + fileName);
+    if (!programFolder.empty()) {
+        paths.push_back(programFolder + "/" + fileName);
+        if (!besideLibraries.empty()) {
+            paths.push_back(programFolder + "/../" + besideLibraries + "/" + fileName);
         }
+    }
+    if (!installedFolder.empty()) {
+        paths.push_back(installedFolder + "/" + fileName);
     }
     return paths;
 }
@@ -40,17 +45,15 @@ PanelWindowsFactory loader(std::vector<std::string> candidates, std::string prog
             const auto version = reinterpret_cast<Version>(::dlsym(handle, versionPoint));
             if (!version) {
                 why = path + ": not the panels module";
-                continue;
-            }
-            // After an upgrade the installed module may be newer than the running program.
-            if (version() != programVersion) {
+            } else if (version() != programVersion) {
+                // After an upgrade the installed module may be newer than the running program.
                 why = path + " is of version " + version() + ", this program of version " +
                       programVersion + ": start the program again to show the panels";
-                continue;
-            }
-            entry = reinterpret_cast<Entry>(::dlsym(handle, entryPoint));
-            if (!entry) {
+            } else if (!(entry = reinterpret_cast<Entry>(::dlsym(handle, entryPoint)))) {
                 why = path + ": not the panels module";
+            }
+            if (!entry) {
+                ::dlclose(handle);
             }
         }
         if (!entry) {

@@ -26,15 +26,20 @@ void HwmonReadingMemo::endPass() {
 }
 
 std::optional<std::int64_t> HwmonReadingMemo::readInteger(Entry& entry) {
+    std::uint64_t pass = 0; // the pass this read belongs to; 0: none
     {
         std::lock_guard guard(mutex_);
-        if (inPass_ && entry.pass_ == pass_) {
-            return entry.value_;
+        if (inPass_) {
+            if (entry.pass_ == pass_) {
+                return entry.value_;
+            }
+            pass = pass_;
         }
     }
     auto value = entry.file_.readInteger();
     std::lock_guard guard(mutex_);
-    if (inPass_) {
+    // A read that began in an earlier pass is no reading of this one.
+    if (inPass_ && pass == pass_) {
         entry.pass_ = pass_;
         entry.value_ = value;
     }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <shared_mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,35 +160,31 @@ class Attribute::Folder {
 public:
     explicit Folder(std::string path) : path_(std::move(path)) {}
     ~Folder() {
-        if (int fd = fd_.load(); fd >= 0) {
-            ::close(fd);
-        }
-        for (int fd : retired_) {
-            ::close(fd);
+        if (fd_ >= 0) {
+            ::close(fd_);
         }
     }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
 
-    // The held descriptor, opened on first use; -1 with errno set when the folder is missing.
-    int descriptor() {
-        int fd = fd_.load(std::memory_order_acquire);
-        return fd >= 0 ? fd : reopen(-1);
-    }
-
-    // After a name was not found through `held`: the folder now at the path when it is another
-    // one than `held`; -1 with errno set when it is the same (the name is really gone) or none.
-    int replaced(int held) {
-        struct stat now {};
-        struct stat was {};
-        if (::stat(path_.c_str(), &now) != 0) {
+    // Opens `name` in the folder: through the held descriptor, and when the name is not found
+    // there, through the folder now at the path if it is another one (or none was held yet).
+    // -1 with errno set.
+    int open(const std::string& name, int flags) {
+        {
+            std::shared_lock reading(mutex_);
+            if (fd_ >= 0) {
+                const int fd = ::openat(fd_, name.c_str(), flags);
+                if (fd >= 0 || errno != ENOENT) {
+                    return fd;
+                }
+            }
+        }
+        std::unique_lock replacing(mutex_);
+        if (!holdFolderAtPath()) {
             return -1;
         }
-        if (::fstat(held, &was) == 0 && was.st_dev == now.st_dev && was.st_ino == now.st_ino) {
-            errno = ENOENT;
-            return -1;
-        }
-        return reopen(held);
+        return ::openat(fd_, name.c_str(), flags);
     }
 
     // One descriptor per folder in the process, however many attributes read from it.
@@ -208,30 +205,34 @@ public:
     }
 
 private:
-    // Opens the folder by its path again in place of `stale`. The stale descriptor stays open
-    // until the folder is dropped, since another reader may be using it right now.
-    int reopen(int stale) {
+    // Under the exclusive lock: holds the folder now at the path, unless it is the one held
+    // already. False with errno set when there is none.
+    bool holdFolderAtPath() {
+        struct stat now {};
+        struct stat held {};
+        if (::stat(path_.c_str(), &now) != 0) {
+            return false;
+        }
+        if (fd_ >= 0 && ::fstat(fd_, &held) == 0 && held.st_dev == now.st_dev &&
+            held.st_ino == now.st_ino) {
+            return true; // the same folder: the name is really not there
+        }
         noteOpen(path_);
-        int fresh = ::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int fresh = ::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (fresh < 0) {
-            return -1;
+            return false;
         }
-        int expected = stale;
-        if (!fd_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
-            ::close(fresh); // another reader got there first
-            return expected;
+        // No reader is inside `open` now: the old descriptor can go at once.
+        if (fd_ >= 0) {
+            ::close(fd_);
         }
-        if (stale >= 0) {
-            std::lock_guard guard(mutex_);
-            retired_.push_back(stale);
-        }
-        return fresh;
+        fd_ = fresh;
+        return true;
     }
 
     const std::string path_;
-    std::atomic<int> fd_{-1};
-    std::mutex mutex_;
-    std::vector<int> retired_;
+    std::shared_mutex mutex_;
+    int fd_ = -1;
 };
 
 Attribute::Attribute(const std::string& path) : path_(path) {
@@ -248,20 +249,7 @@ ReadResult Attribute::read() const {
         return path_.empty() ? ReadResult{std::nullopt, ENOENT} : sysfs::read(path_);
     }
     noteOpen(path_);
-    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-    int folder = folder_->descriptor();
-    if (folder < 0) {
-        return {std::nullopt, errno};
-    }
-    int fd = ::openat(folder, name_.c_str(), flags);
-    if (fd < 0 && errno == ENOENT) {
-        // Gone from the folder we hold, or the folder itself was replaced: look at the path.
-        folder = folder_->replaced(folder);
-        if (folder < 0) {
-            return {std::nullopt, errno};
-        }
-        fd = ::openat(folder, name_.c_str(), flags);
-    }
+    const int fd = folder_->open(name_, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return {std::nullopt, errno};
     }

@@ -44,16 +44,13 @@ std::string ownExecutablePath() {
 }
 
 double systemUptimeSeconds(const std::string& procRootPath) {
-    // The kernel's uptime is its boot-time clock: the machine's own needs no file read.
-    if (procRootPath != "/proc") {
-        if (auto text = sysfs::readText(procRootPath + "/uptime")) {
-            double seconds = 0;
-            const char* end = text->data() + text->size();
-            auto parsed = std::from_chars(text->data(), end, seconds);
-            if (parsed.ec == std::errc() && (parsed.ptr == end || *parsed.ptr == ' ') &&
-                seconds >= 0) {
-                return seconds;
-            }
+    // Read as every attribute is, so that a tick's accounting sees it; in any locale.
+    if (auto text = sysfs::readText(procRootPath + "/uptime")) {
+        double seconds = 0;
+        const char* end = text->data() + text->size();
+        auto parsed = std::from_chars(text->data(), end, seconds);
+        if (parsed.ec == std::errc() && (parsed.ptr == end || *parsed.ptr == ' ') && seconds >= 0) {
+            return seconds;
         }
     }
     timespec now{};

@@ -10,11 +10,13 @@ namespace ventoral {
 namespace {
 
 TEST(PanelsModule, LookedForBesideTheProgramThenWhereInstalled) {
-    EXPECT_EQ(
-        PanelsModule::candidates("/opt/v/bin", "/usr/lib/x86_64-linux-gnu/ventoral"),
-        (std::vector<std::string>{"/opt/v/bin/libventoral-panels.so",
-                                  "/usr/lib/x86_64-linux-gnu/ventoral/libventoral-panels.so"}));
-    EXPECT_EQ(PanelsModule::candidates("", "/usr/lib/ventoral"),
+    EXPECT_EQ(PanelsModule::candidates("/opt/v/bin", "lib/x86_64-linux-gnu/ventoral",
+                                       "/usr/lib/x86_64-linux-gnu/ventoral"),
+              (std::vector<std::string>{
+                  "/opt/v/bin/libventoral-panels.so",
+                  "/opt/v/bin/../lib/x86_64-linux-gnu/ventoral/libventoral-panels.so",
+                  "/usr/lib/x86_64-linux-gnu/ventoral/libventoral-panels.so"}));
+    EXPECT_EQ(PanelsModule::candidates("", "lib/ventoral", "/usr/lib/ventoral"),
               std::vector<std::string>{"/usr/lib/ventoral/libventoral-panels.so"});
 }
 

@@ -74,11 +74,16 @@ TEST(SysfsAttribute, FoldersThatChangeUnderneath) {
     sysfs::Attribute fan(hwmon + "/fan1_input");
     ASSERT_EQ(fan.readInteger(), 900);
 
-    // Removed and made again at the same path: the new folder's file is read.
-    fs::remove_all(hwmon);
-    EXPECT_EQ(fan.read().error, ENOENT);
-    put(hwmon + "/fan1_input", "1250");
-    EXPECT_EQ(fan.readInteger(), 1250);
+    // Removed and made again at the same path: the new folder's file is read, and the old
+    // folder is let go, however often it happens (a fan controller plugged in again and again).
+    const auto held = openDescriptors();
+    for (int again = 0; again < 5; ++again) {
+        fs::remove_all(hwmon);
+        EXPECT_EQ(fan.read().error, ENOENT);
+        put(hwmon + "/fan1_input", std::to_string(1250 + again));
+        EXPECT_EQ(fan.readInteger(), 1250 + again);
+    }
+    EXPECT_EQ(openDescriptors(), held);
 
     // A file gone from a folder that stays: absent, and asking again holds nothing more open.
     fs::remove(hwmon + "/fan1_input");

@@ -41,11 +41,6 @@ TEST(ProcessEnvironment, UptimeComesFromTheProcRoot) {
     std::ofstream(dir / "uptime") << "garbage\n";
     EXPECT_GT(systemUptimeSeconds(dir.string()), 0.0); // the boot clock stands in
     fs::remove_all(dir);
-
-    // The machine's own is its boot clock, which is what its /proc/uptime shows.
-    double shown = 0;
-    std::ifstream("/proc/uptime") >> shown;
-    EXPECT_NEAR(systemUptimeSeconds("/proc"), shown, 1.0);
 }
 
 TEST(ProcessEnvironment, OwnExecutableIsThisTestProgram) {
