@@ -4,9 +4,8 @@
 #include "core/helper/HelperProtocol.h"
 
 #include <QCoreApplication>
+#include <QDBusError>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QPointer>
 #include <QVariantMap>
@@ -22,6 +21,19 @@ QString text(std::string_view value) {
 }
 
 } // namespace
+
+DBusAnswer::DBusAnswer(std::function<void(const QDBusMessage&)> answered, QObject* parent)
+    : QObject(parent), answered_(std::move(answered)) {}
+
+void DBusAnswer::replied(const QDBusMessage& reply) {
+    deleteLater();
+    answered_(reply);
+}
+
+void DBusAnswer::failed(const QDBusError& error) {
+    deleteLater();
+    answered_(QDBusMessage::createError(error));
+}
 
 DesktopNotifications::DesktopNotifications(QDBusConnection bus, QObject* parent)
     : QObject(parent), bus_(std::move(bus)) {
@@ -142,8 +154,7 @@ void DesktopNotifications::end(Condition condition) {
         return;
     }
     if (b.id != 0) {
-        auto* watcher = call(QStringLiteral("CloseNotification"), {QVariant::fromValue(b.id)});
-        connect(watcher, &QDBusPendingCallWatcher::finished, watcher, &QObject::deleteLater);
+        call(QStringLiteral("CloseNotification"), {QVariant::fromValue(b.id)}, nullptr);
         b.id = 0;
     }
 }
@@ -170,33 +181,32 @@ void DesktopNotifications::send(Condition condition) {
         {QStringLiteral("desktop-entry"), text(NotificationText::desktopEntry)},
     };
     b.sending = true;
-    auto* watcher = call(QStringLiteral("Notify"),
-                         {text(NotificationText::appName), QVariant::fromValue(b.id),
-                          text(NotificationText::appIcon), content.summary, content.body, actions,
-                          hints, QVariant::fromValue<qint32>(-1)});
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, condition](QDBusPendingCallWatcher* finished) {
-                finished->deleteLater();
-                Bubble& sent = bubble(condition);
-                sent.sending = false;
-                const QDBusPendingReply<uint> reply = *finished;
-                if (reply.isError()) {
-                    // The server went away or is stuck: what it shows is unknown, and a new
-                    // one is asked afresh.
-                    sent.id = 0;
-                    sent.next.reset();
-                    sent.closeWhenSent = false;
-                    actionsSupported_.reset();
-                    return;
-                }
-                sent.id = reply.value();
-                if (sent.closeWhenSent) {
-                    sent.closeWhenSent = false;
-                    end(condition);
-                } else {
-                    send(condition);
-                }
-            });
+    call(QStringLiteral("Notify"),
+         {text(NotificationText::appName), QVariant::fromValue(b.id),
+          text(NotificationText::appIcon), content.summary, content.body, actions, hints,
+          QVariant::fromValue<qint32>(-1)},
+         [this, condition](const QDBusMessage& reply) {
+             Bubble& sent = bubble(condition);
+             sent.sending = false;
+             const QVariantList values = reply.arguments();
+             if (reply.type() != QDBusMessage::ReplyMessage || values.size() != 1 ||
+                 values.front().metaType() != QMetaType::fromType<uint>()) {
+                 // The server went away or is stuck: what it shows is unknown, and a new one
+                 // is asked afresh.
+                 sent.id = 0;
+                 sent.next.reset();
+                 sent.closeWhenSent = false;
+                 actionsSupported_.reset();
+                 return;
+             }
+             sent.id = values.front().toUInt();
+             if (sent.closeWhenSent) {
+                 sent.closeWhenSent = false;
+                 end(condition);
+             } else {
+                 send(condition);
+             }
+         });
 }
 
 void DesktopNotifications::askCapabilities() {
@@ -204,35 +214,41 @@ void DesktopNotifications::askCapabilities() {
         return;
     }
     askingCapabilities_ = true;
-    auto* watcher = call(QStringLiteral("GetCapabilities"), {});
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* finished) {
-                finished->deleteLater();
-                askingCapabilities_ = false;
-                const QDBusPendingReply<QStringList> reply = *finished;
-                if (reply.isError()) {
-                    // No server: nothing is shown, and what waited is dropped, not queued.
-                    for (Bubble& b : bubbles_) {
-                        b.next.reset();
-                    }
-                    return;
-                }
-                actionsSupported_ = reply.value().contains(
-                    QString::fromLatin1(NotificationServer::actionsCapability));
-                for (int c = 0; c < static_cast<int>(Condition::count); ++c) {
-                    send(static_cast<Condition>(c));
-                }
-            });
+    call(QStringLiteral("GetCapabilities"), {}, [this](const QDBusMessage& reply) {
+        askingCapabilities_ = false;
+        const QVariantList values = reply.arguments();
+        if (reply.type() != QDBusMessage::ReplyMessage || values.size() != 1 ||
+            !values.front().canConvert<QStringList>()) {
+            // No server: nothing is shown, and what waited is dropped, not queued.
+            for (Bubble& b : bubbles_) {
+                b.next.reset();
+            }
+            return;
+        }
+        actionsSupported_ = values.front().toStringList().contains(
+            QString::fromLatin1(NotificationServer::actionsCapability));
+        for (int c = 0; c < static_cast<int>(Condition::count); ++c) {
+            send(static_cast<Condition>(c));
+        }
+    });
 }
 
-QDBusPendingCallWatcher* DesktopNotifications::call(const QString& method,
-                                                    const QVariantList& arguments) {
+void DesktopNotifications::call(const QString& method, const QVariantList& arguments,
+                                std::function<void(const QDBusMessage&)> answered) {
     QDBusMessage message =
         QDBusMessage::createMethodCall(QString::fromLatin1(NotificationServer::service),
                                        QString::fromLatin1(NotificationServer::path),
                                        QString::fromLatin1(NotificationServer::interface), method);
     message.setArguments(arguments);
-    return new QDBusPendingCallWatcher(bus_.asyncCall(message, callTimeoutMs), this);
+    if (!answered) {
+        bus_.send(message);
+        return;
+    }
+    auto* answer = new DBusAnswer(std::move(answered), this);
+    if (!bus_.callWithCallback(message, answer, SLOT(replied(QDBusMessage)),
+                               SLOT(failed(QDBusError)), callTimeoutMs)) {
+        answer->failed(bus_.lastError());
+    }
 }
 
 void DesktopNotifications::serverChanged() {

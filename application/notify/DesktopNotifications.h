@@ -8,11 +8,13 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 
-class QDBusPendingCallWatcher;
+class QDBusError;
+class QDBusMessage;
 class QDBusServiceWatcher;
 
 namespace ventoral {
@@ -49,6 +51,22 @@ inline constexpr const char* actionsCapability = "actions";
 inline constexpr unsigned char urgencyNormal = 1;
 inline constexpr unsigned char urgencyCritical = 2;
 } // namespace NotificationServer
+
+// One call's answer, delivered through the connection's own queue: heard in the bus's order
+// with the server's signals, which a QDBusPendingCallWatcher does not promise when the reply
+// comes before the watcher exists.
+class DBusAnswer : public QObject {
+    Q_OBJECT
+public:
+    DBusAnswer(std::function<void(const QDBusMessage&)> answered, QObject* parent);
+
+public slots:
+    void replied(const QDBusMessage& reply);
+    void failed(const QDBusError& error);
+
+private:
+    std::function<void(const QDBusMessage&)> answered_;
+};
 
 // Desktop notifications for conditions the user should know of while no window is open: the
 // thermal watchdog's trip and the helper daemon handing the fans back by itself. One bubble per
@@ -100,7 +118,9 @@ private:
     void scheduleWatchdogRefresh();
     void refreshWatchdog();
     Bubble& bubble(Condition condition) { return bubbles_[static_cast<int>(condition)]; }
-    QDBusPendingCallWatcher* call(const QString& method, const QVariantList& arguments);
+    // `answered` hears the reply, or an error message, on this object's thread.
+    void call(const QString& method, const QVariantList& arguments,
+              std::function<void(const QDBusMessage&)> answered);
 
     QDBusConnection bus_;
     std::unique_ptr<QDBusServiceWatcher> serverWatcher_;
