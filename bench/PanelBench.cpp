@@ -151,10 +151,11 @@ void PopoverFirstFrameOverMinimalWindow(benchmark::State& state) {
     PanelServices& services = panelServices();
     PopoverWindow popover(panelEngine(), services.adapter.engine());
     using Clock = std::chrono::steady_clock;
-    Clock::duration popoverTime{}, minimalTime{};
+    Clock::duration popoverTime{}, minimalTime{}, buildTime{};
     for (auto _ : state) {
         auto start = Clock::now();
         popover.open(QPoint(400, 10));
+        buildTime += Clock::now() - start;
         waitForFrame(*popover.window());
         popoverTime += Clock::now() - start;
         const QSize size = popover.window()->size();
@@ -167,8 +168,15 @@ void PopoverFirstFrameOverMinimalWindow(benchmark::State& state) {
         waitForFrame(minimal);
         minimalTime += Clock::now() - start;
     }
-    state.counters["ratio"] = std::chrono::duration<double>(popoverTime).count() /
-                              std::chrono::duration<double>(minimalTime).count();
+    const auto ms = [&](Clock::duration total) {
+        return std::chrono::duration<double, std::milli>(total).count() /
+               static_cast<double>(state.iterations());
+    };
+    state.counters["ratio"] = ms(popoverTime) / ms(minimalTime);
+    // Where the popover's time goes: building the panel, then everything until its frame.
+    state.counters["buildMs"] = ms(buildTime);
+    state.counters["frameMs"] = ms(popoverTime - buildTime);
+    state.counters["minimalMs"] = ms(minimalTime);
 }
 BENCHMARK(PopoverFirstFrameOverMinimalWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
 

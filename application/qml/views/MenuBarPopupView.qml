@@ -417,14 +417,17 @@ Item {
                             id: customPill
                             required property var modelData
                             required property int index
-                            property alias menu: customMenu
+                            property Menu menu: null // made when first asked for
                             objectName: "custom-" + index
                             width: parent.width
                             height: 28
                             acceptedButtons: Qt.LeftButton | Qt.RightButton
                             onClicked: (mouse) => {
                                 if (mouse.button === Qt.RightButton) {
-                                    customMenu.popup();
+                                    if (!menu) {
+                                        menu = customMenu.createObject(customPill);
+                                    }
+                                    menu.popup();
                                 } else {
                                     Popover.selectCustom(index);
                                 }
@@ -455,11 +458,13 @@ Item {
                                     color: customPill.modelData.titleColor
                                 }
                             }
-                            Menu {
+                            Component {
                                 id: customMenu
-                                MenuItem {
-                                    text: Popover.texts.deletePreset
-                                    onTriggered: Popover.deleteCustom(customPill.index)
+                                Menu {
+                                    MenuItem {
+                                        text: Popover.texts.deletePreset
+                                        onTriggered: Popover.deleteCustom(customPill.index)
+                                    }
                                 }
                             }
                         }
@@ -588,27 +593,36 @@ Item {
                     width: moreGlyph.implicitWidth
                     height: moreGlyph.implicitHeight
                     hoverEnabled: true
-                    onClicked: footerMenu.popup(more, 0, more.height)
+                    property Menu menu: null // made when first asked for
+                    function showMenu() {
+                        if (!menu) {
+                            menu = footerMenu.createObject(more);
+                        }
+                        menu.popup(more, 0, more.height);
+                    }
+                    onClicked: showMenu()
                     Accessible.role: Accessible.ButtonMenu
                     Accessible.name: qsTr("More")
-                    Accessible.onPressAction: footerMenu.popup(more, 0, more.height)
+                    Accessible.onPressAction: showMenu()
                     PanelActionGlyph {
                         id: moreGlyph
                         systemName: "ellipsis"
                         size: 14
                         isHovered: more.containsMouse
                     }
-                    Menu {
+                    Component {
                         id: footerMenu
-                        objectName: "footerMenu"
-                        Repeater {
-                            model: Popover.footerMenu
-                            delegate: MenuItem {
-                                required property var modelData
-                                required property int index
-                                objectName: "menu-" + index
-                                text: modelData.title
-                                onTriggered: Popover.runMenuItem(index)
+                        Menu {
+                            objectName: "footerMenu"
+                            Repeater {
+                                model: Popover.footerMenu
+                                delegate: MenuItem {
+                                    required property var modelData
+                                    required property int index
+                                    objectName: "menu-" + index
+                                    text: modelData.title
+                                    onTriggered: Popover.runMenuItem(index)
+                                }
                             }
                         }
                     }
@@ -633,43 +647,52 @@ Item {
                     width: infoGlyph.implicitWidth
                     height: infoGlyph.implicitHeight
                     hoverEnabled: true
-                    onClicked: bubble.opened ? bubble.close() : bubble.open()
+                    property Popup bubble: null // made when first asked for
+                    function toggleBubble() {
+                        if (!bubble) {
+                            bubble = infoBubble.createObject(info);
+                        }
+                        bubble.opened ? bubble.close() : bubble.open();
+                    }
+                    onClicked: toggleBubble()
                     Accessible.role: Accessible.Button
                     Accessible.name: Popover.texts.telemetryInfoTitle
-                    Accessible.onPressAction: bubble.opened ? bubble.close() : bubble.open()
+                    Accessible.onPressAction: toggleBubble()
                     PanelActionGlyph {
                         id: infoGlyph
                         systemName: "info.circle"
                         size: 13
                         isHovered: info.containsMouse
                     }
-                    Popup {
-                        id: bubble
-                        x: info.width - width
-                        y: info.height + 4
-                        width: 284
-                        padding: 12
-                        background: Rectangle {
-                            radius: 10
-                            color: Theme.controlBackground
-                            border.width: 1
-                            border.color: Theme.separator
-                        }
-                        contentItem: Column {
-                            spacing: 6
-                            PanelLabel {
-                                text: Popover.texts.telemetryInfoTitle
-                                size: 12.5
-                                font.weight: Font.DemiBold
+                    Component {
+                        id: infoBubble
+                        Popup {
+                            x: info.width - width
+                            y: info.height + 4
+                            width: 284
+                            padding: 12
+                            background: Rectangle {
+                                radius: 10
+                                color: Theme.controlBackground
+                                border.width: 1
+                                border.color: Theme.separator
                             }
-                            PanelLabel {
-                                width: 260
-                                text: Popover.texts.telemetryInfoText
-                                size: 11
-                                color: Theme.palette.secondary
-                                wrapMode: Text.WordWrap
-                                maximumLineCount: 8
-                                elide: Text.ElideNone
+                            contentItem: Column {
+                                spacing: 6
+                                PanelLabel {
+                                    text: Popover.texts.telemetryInfoTitle
+                                    size: 12.5
+                                    font.weight: Font.DemiBold
+                                }
+                                PanelLabel {
+                                    width: 260
+                                    text: Popover.texts.telemetryInfoText
+                                    size: 11
+                                    color: Theme.palette.secondary
+                                    wrapMode: Text.WordWrap
+                                    maximumLineCount: 8
+                                    elide: Text.ElideNone
+                                }
                             }
                         }
                     }

@@ -54,11 +54,13 @@ MouseArea {
             anchors.verticalCenter: parent.verticalCenter
             width: root.look.showsProgress ? 16 : capsule.width
             height: 16
-            BusyIndicator {
-                visible: root.look.showsProgress
-                running: visible
+            Loader { // made only while it turns: a control costs more to build than the rest
+                active: root.look.showsProgress
                 anchors.fill: parent
-                padding: 0
+                sourceComponent: BusyIndicator {
+                    running: true
+                    padding: 0
+                }
             }
             Rectangle {
                 id: capsule
