@@ -40,6 +40,9 @@ struct AssembledDesktop {
     void setFull(bool full) {
         engine->setDashboardVisible(full);
         engine->telemetryTick(); // anything a change of visibility starts settles here
+        // Including the energy sample that tick began: without a main loop its completion
+        // runs on the sampling thread, and would land in the next tick's count.
+        power->drainBackgroundWork();
     }
     // The files one tick opens, each with how often; with `relative`, those of the machine
     // below its root.
