@@ -22,18 +22,12 @@ void PanelTheme::setDark(bool dark) {
     if (scheme != scheme_) {
         scheme_ = scheme;
         emit changed();
+        emit palette_.changed();
     }
 }
 
-QVariantMap PanelTheme::palette() const {
-    QVariantMap map;
-    for (int i = 0; i < roleCount; ++i) {
-        const auto role = static_cast<ColorRole>(i);
-        const auto name = rawValue(role);
-        map.insert(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())),
-                   Palette::color(role, scheme_));
-    }
-    return map;
+QColor PanelPalette::color(ColorRole role) const {
+    return Palette::color(role, theme_.scheme());
 }
 
 QColor PanelTheme::windowColor() const {

@@ -6,6 +6,8 @@ import Ventoral 1.0
 Item {
     id: root
     property bool showsStandaloneBackground: false
+    // Read once per panel: each read of the map builds it anew.
+    readonly property var texts: Popover.texts
     // "summary" or "batteryDetails"; a new panel starts at the summary.
     property string route: "summary"
 
@@ -95,11 +97,11 @@ Item {
                     onClicked: root.showDetails()
                     Accessible.role: Accessible.Button
                     Accessible.name: Engine.batteryState.summaryTitle
-                    Accessible.description: Popover.texts.batteryHeaderTooltip
+                    Accessible.description: root.texts.batteryHeaderTooltip
                     Accessible.onPressAction: root.showDetails()
                     ToolTip.visible: containsMouse
                     ToolTip.delay: 600
-                    ToolTip.text: Popover.texts.batteryHeaderTooltip
+                    ToolTip.text: root.texts.batteryHeaderTooltip
                     Rectangle {
                         anchors.fill: parent
                         radius: 9
@@ -149,7 +151,7 @@ Item {
                                     PanelLabel {
                                         id: health
                                         anchors.centerIn: parent
-                                        text: visible ? Popover.healthCapsule + Popover.texts.healthSuffix : ""
+                                        text: visible ? Popover.healthCapsule + root.texts.healthSuffix : ""
                                         size: 10
                                         color: Theme.palette.secondary
                                     }
@@ -230,7 +232,7 @@ Item {
                                 PanelLabel {
                                     id: sim
                                     anchors.centerIn: parent
-                                    text: Popover.texts.simBadge
+                                    text: root.texts.simBadge
                                     size: 10
                                     color: Theme.palette.orange
                                 }
@@ -253,11 +255,11 @@ Item {
                         hoverEnabled: true
                         onClicked: Popover.openDashboard("cooling")
                         Accessible.role: Accessible.Button
-                        Accessible.name: Popover.texts.coolingTooltip
+                        Accessible.name: root.texts.coolingTooltip
                         Accessible.onPressAction: Popover.openDashboard("cooling")
                         ToolTip.visible: containsMouse
                         ToolTip.delay: 600
-                        ToolTip.text: Popover.texts.coolingTooltip
+                        ToolTip.text: root.texts.coolingTooltip
                         PanelActionGlyph {
                             id: tuneGlyph
                             systemName: "slider.horizontal.3"
@@ -284,7 +286,7 @@ Item {
                 height: visible ? authorizeRow.implicitHeight + 14 : 0
                 onClicked: Engine.requestAuthorization()
                 Accessible.role: Accessible.Button
-                Accessible.name: Popover.texts.authorizeTitle
+                Accessible.name: root.texts.authorizeTitle
                 Accessible.onPressAction: Engine.requestAuthorization()
                 Rectangle {
                     anchors.fill: parent
@@ -310,14 +312,14 @@ Item {
                         width: parent.width - 40
                         spacing: 1
                         PanelLabel {
-                            text: Engine.isAuthorizing ? Popover.texts.authorizingTitle
-                                                       : Popover.texts.authorizeTitle
+                            text: Engine.isAuthorizing ? root.texts.authorizingTitle
+                                                       : root.texts.authorizeTitle
                             size: 11.5
                             font.weight: Font.DemiBold
                         }
                         PanelLabel {
                             width: parent.width
-                            text: Popover.texts.authorizeSubtitle
+                            text: root.texts.authorizeSubtitle
                             size: 10
                             color: Theme.palette.secondary
                         }
@@ -462,7 +464,7 @@ Item {
                                 id: customMenu
                                 Menu {
                                     MenuItem {
-                                        text: Popover.texts.deletePreset
+                                        text: root.texts.deletePreset
                                         onTriggered: Popover.deleteCustom(customPill.index)
                                     }
                                 }
@@ -484,7 +486,7 @@ Item {
                     height: manualTitle.implicitHeight
                     PanelLabel {
                         id: manualTitle
-                        text: Popover.texts.manualTitle
+                        text: root.texts.manualTitle
                         size: 11.5
                         font.weight: Font.Medium
                         color: Theme.palette.secondary
@@ -510,11 +512,11 @@ Item {
                             hoverEnabled: true
                             onClicked: Popover.restoreAuto()
                             Accessible.role: Accessible.Button
-                            Accessible.name: Popover.texts.resetTooltip
+                            Accessible.name: root.texts.resetTooltip
                             Accessible.onPressAction: Popover.restoreAuto()
                             ToolTip.visible: containsMouse
                             ToolTip.delay: 600
-                            ToolTip.text: Popover.texts.resetTooltip
+                            ToolTip.text: root.texts.resetTooltip
                             SymbolIcon {
                                 id: resetGlyph
                                 name: "arrow.counterclockwise"
@@ -533,7 +535,7 @@ Item {
                     leadingSymbol: "fanblades.fill"
                     tint: Theme.palette.teal
                     animateExternalChanges: manual.visible && manual.section.animatesExternalChanges
-                    accessibleName: Popover.texts.manualTitle
+                    accessibleName: root.texts.manualTitle
                     onMoved: (v) => Engine.setManualRPM(manual.section.fanId, v)
                 }
             }
@@ -552,12 +554,12 @@ Item {
                     hoverEnabled: true
                     onClicked: Popover.openDashboard("cooling")
                     Accessible.role: Accessible.Button
-                    Accessible.name: Popover.texts.dashboardTitle
-                    Accessible.description: Popover.texts.dashboardTooltip
+                    Accessible.name: root.texts.dashboardTitle
+                    Accessible.description: root.texts.dashboardTooltip
                     Accessible.onPressAction: Popover.openDashboard("cooling")
                     ToolTip.visible: containsMouse
                     ToolTip.delay: 600
-                    ToolTip.text: Popover.texts.dashboardTooltip
+                    ToolTip.text: root.texts.dashboardTooltip
                     Row {
                         id: dashboardRow
                         anchors.verticalCenter: parent.verticalCenter
@@ -569,7 +571,7 @@ Item {
                         }
                         PanelLabel {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: Popover.texts.dashboardTitle
+                            text: root.texts.dashboardTitle
                             size: 12
                             font.weight: Font.Medium
                             color: dashboard.containsMouse ? Theme.palette.primary
@@ -656,7 +658,7 @@ Item {
                     }
                     onClicked: toggleBubble()
                     Accessible.role: Accessible.Button
-                    Accessible.name: Popover.texts.telemetryInfoTitle
+                    Accessible.name: root.texts.telemetryInfoTitle
                     Accessible.onPressAction: toggleBubble()
                     PanelActionGlyph {
                         id: infoGlyph
@@ -680,13 +682,13 @@ Item {
                             contentItem: Column {
                                 spacing: 6
                                 PanelLabel {
-                                    text: Popover.texts.telemetryInfoTitle
+                                    text: root.texts.telemetryInfoTitle
                                     size: 12.5
                                     font.weight: Font.DemiBold
                                 }
                                 PanelLabel {
                                     width: 260
-                                    text: Popover.texts.telemetryInfoText
+                                    text: root.texts.telemetryInfoText
                                     size: 11
                                     color: Theme.palette.secondary
                                     wrapMode: Text.WordWrap
@@ -760,7 +762,7 @@ Item {
                         spacing: 4
                         PanelLabel {
                             x: 8
-                            text: Popover.texts.highEnergyImpact
+                            text: root.texts.highEnergyImpact
                             size: 11.5
                             font.weight: Font.DemiBold
                             color: Theme.palette.secondary
@@ -785,7 +787,7 @@ Item {
                     hoverEnabled: true
                     onClicked: Popover.openDashboard("batteryPower")
                     Accessible.role: Accessible.Button
-                    Accessible.name: Popover.texts.powerDashboard
+                    Accessible.name: root.texts.powerDashboard
                     Accessible.onPressAction: Popover.openDashboard("batteryPower")
                     Rectangle {
                         anchors.fill: parent
@@ -808,7 +810,7 @@ Item {
                         }
                         PanelLabel {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: Popover.texts.powerDashboard
+                            text: root.texts.powerDashboard
                             size: 11.5
                             font.weight: Font.Medium
                         }
@@ -823,12 +825,12 @@ Item {
                     height: settingsText.implicitHeight + 8
                     onClicked: Popover.openBatterySettings()
                     Accessible.role: Accessible.Button
-                    Accessible.name: Popover.texts.batterySettings
+                    Accessible.name: root.texts.batterySettings
                     Accessible.onPressAction: Popover.openBatterySettings()
                     PanelLabel {
                         id: settingsText
                         anchors.centerIn: parent
-                        text: Popover.texts.batterySettings
+                        text: root.texts.batterySettings
                         size: 11.5
                         font.weight: Font.Medium
                         color: Theme.palette.secondary

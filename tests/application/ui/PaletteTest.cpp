@@ -1,5 +1,8 @@
 #include "application/ui/Palette.h"
 
+#include "application/ui/PanelTheme.h"
+
+#include <QMetaProperty>
 #include <gtest/gtest.h>
 
 namespace ventoral {
@@ -19,6 +22,28 @@ TEST(Palette, EveryRoleHasALightAndADarkValueAndOpacityMultiplies) {
     EXPECT_NEAR(Palette::color({ColorRole::secondary, 0.5}, ColorScheme::dark).alphaF(),
                 secondary.alphaF() * 0.5, 1e-3);
     EXPECT_NEAR(Palette::color({ColorRole::blue, 0.16}, ColorScheme::light).alphaF(), 0.16, 1e-3);
+}
+
+// The views read each role by its name, in the theme's scheme, and follow a change of scheme.
+TEST(Palette, TheThemesPaletteNamesEveryRoleInItsScheme) {
+    PanelTheme theme;
+    PanelPalette& palette = *theme.palette();
+    const QMetaObject* meta = palette.metaObject();
+    EXPECT_EQ(meta->propertyCount() - meta->propertyOffset(),
+              static_cast<int>(ColorRole::black) + 1);
+    int changes = 0;
+    QObject::connect(&palette, &PanelPalette::changed, [&] { ++changes; });
+    for (bool dark : {false, true}) {
+        theme.setDark(dark);
+        const ColorScheme scheme = dark ? ColorScheme::dark : ColorScheme::light;
+        for (int i = 0; i <= static_cast<int>(ColorRole::black); ++i) {
+            const auto role = static_cast<ColorRole>(i);
+            const std::string name(rawValue(role));
+            EXPECT_EQ(palette.property(name.c_str()).value<QColor>(), Palette::color(role, scheme))
+                << name << (dark ? " dark" : " light");
+        }
+    }
+    EXPECT_EQ(changes, 1); // light was already the scheme
 }
 
 } // namespace
