@@ -128,12 +128,17 @@ QQmlEngine& panelEngine() {
     return engine;
 }
 
-// Runs the event loop until `window` has shown a frame.
-void waitForFrame(QQuickWindow& window) {
+// Runs the event loop until `window` has shown a frame; false when none came within 5 s.
+bool waitForFrame(QQuickWindow& window) {
     QEventLoop loop;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    bool shown = false;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+        shown = true;
+        loop.quit();
+    });
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     loop.exec();
+    return shown;
 }
 
 double residentMegabytes() {
@@ -156,7 +161,7 @@ void PopoverFirstFrameOverMinimalWindow(benchmark::State& state) {
         auto start = Clock::now();
         popover.open(QPoint(400, 10));
         buildTime += Clock::now() - start;
-        waitForFrame(*popover.window());
+        const bool popoverShown = waitForFrame(*popover.window());
         popoverTime += Clock::now() - start;
         const QSize size = popover.window()->size();
         popover.close();
@@ -165,8 +170,13 @@ void PopoverFirstFrameOverMinimalWindow(benchmark::State& state) {
         QQuickWindow minimal;
         minimal.resize(size);
         minimal.show();
-        waitForFrame(minimal);
+        const bool minimalShown = waitForFrame(minimal);
         minimalTime += Clock::now() - start;
+        if (!popoverShown || !minimalShown) {
+            state.SkipWithError(popoverShown ? "the minimal window showed no frame"
+                                             : "the popover showed no frame");
+            return;
+        }
     }
     const auto ms = [&](Clock::duration total) {
         return std::chrono::duration<double, std::milli>(total).count() /

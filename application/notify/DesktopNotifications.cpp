@@ -218,7 +218,7 @@ void DesktopNotifications::askCapabilities() {
         askingCapabilities_ = false;
         const QVariantList values = reply.arguments();
         if (reply.type() != QDBusMessage::ReplyMessage || values.size() != 1 ||
-            !values.front().canConvert<QStringList>()) {
+            values.front().metaType() != QMetaType::fromType<QStringList>()) {
             // No server: nothing is shown, and what waited is dropped, not queued.
             for (Bubble& b : bubbles_) {
                 b.next.reset();
