@@ -152,16 +152,31 @@ double residentMegabytes() {
 
 // From a request to open until the popover's first frame, beside a minimal Qt Quick window of
 // the same size showing its first frame, in turns; "ratio" is the popover's over the minimal.
+// One window is shown before either is timed: Qt Quick's own start (its render loop, its
+// shaders) would otherwise fall to whichever comes first. The popover's first opening still
+// pays all of its own, and is also given alone ("firstOpenMs").
 void PopoverFirstFrameOverMinimalWindow(benchmark::State& state) {
     PanelServices& services = panelServices();
     PopoverWindow popover(panelEngine(), services.adapter.engine());
+    {
+        QQuickWindow warmUp;
+        warmUp.resize(332, 560);
+        warmUp.show();
+        if (!waitForFrame(warmUp)) {
+            state.SkipWithError("a Qt Quick window showed no frame");
+            return;
+        }
+    }
     using Clock = std::chrono::steady_clock;
-    Clock::duration popoverTime{}, minimalTime{}, buildTime{};
+    Clock::duration popoverTime{}, minimalTime{}, buildTime{}, firstOpen{};
     for (auto _ : state) {
         auto start = Clock::now();
         popover.open(QPoint(400, 10));
         buildTime += Clock::now() - start;
         const bool popoverShown = waitForFrame(*popover.window());
+        if (firstOpen == Clock::duration{}) {
+            firstOpen = Clock::now() - start;
+        }
         popoverTime += Clock::now() - start;
         const QSize size = popover.window()->size();
         popover.close();
@@ -187,6 +202,7 @@ void PopoverFirstFrameOverMinimalWindow(benchmark::State& state) {
     state.counters["buildMs"] = ms(buildTime);
     state.counters["frameMs"] = ms(popoverTime - buildTime);
     state.counters["minimalMs"] = ms(minimalTime);
+    state.counters["firstOpenMs"] = std::chrono::duration<double, std::milli>(firstOpen).count();
 }
 BENCHMARK(PopoverFirstFrameOverMinimalWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
 
