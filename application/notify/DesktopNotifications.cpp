@@ -54,13 +54,7 @@ DesktopNotifications::~DesktopNotifications() {
     // The conditions end with the program: no bubble stays behind it. No answer is awaited.
     for (const Bubble& b : bubbles_) {
         if (b.id != 0) {
-            QDBusMessage message =
-                QDBusMessage::createMethodCall(QString::fromLatin1(NotificationServer::service),
-                                               QString::fromLatin1(NotificationServer::path),
-                                               QString::fromLatin1(NotificationServer::interface),
-                                               QStringLiteral("CloseNotification"));
-            message.setArguments({QVariant::fromValue(b.id)});
-            bus_.send(message);
+            call(QStringLiteral("CloseNotification"), {QVariant::fromValue(b.id)}, nullptr);
         }
     }
 }
