@@ -10,15 +10,20 @@
 #include "application/ui/ThermalGaugePresenter.h"
 
 #include <QConicalGradient>
+#include <QCoreApplication>
 #include <QFont>
+#include <QGlyphRun>
 #include <QIcon>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
 #include <QRadialGradient>
+#include <QRawFont>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -33,6 +38,38 @@ ColorScheme schemeOf(bool dark) {
 // Each item repaints on any change of its properties.
 template <typename Item> void repaintOnChange(Item* item) {
     QObject::connect(item, &Item::changed, item, [item] { item->update(); });
+}
+
+// The icon font read from its own file, one per pixel size. Asked for by family, fontconfig
+// may hand Qt the same font's WOFF2 copy, which takes milliseconds to unpack. A raw font stays
+// with the thread that made it.
+struct IconFonts {
+    bool loaded = false;
+    QRawFont file;
+    std::map<int, QRawFont> bySize;
+};
+thread_local IconFonts iconFonts;
+
+const QRawFont* iconFont(int pixelSize) {
+    IconFonts& fonts = iconFonts;
+    if (!fonts.loaded) {
+        fonts.loaded = true;
+        fonts.file.loadFromFile(QString::fromLatin1(SymbolTable::iconFontPath), pixelSize,
+                                QFont::PreferDefaultHinting);
+        // Font engines must go before the application takes Qt's fonts down.
+        if (QCoreApplication* app = QCoreApplication::instance();
+            app && app->thread() == QThread::currentThread()) {
+            qAddPostRoutine([] { iconFonts = IconFonts{}; });
+        }
+    }
+    if (!fonts.file.isValid()) {
+        return nullptr;
+    }
+    auto [entry, added] = fonts.bySize.try_emplace(pixelSize, fonts.file);
+    if (added) {
+        entry->second.setPixelSize(pixelSize);
+    }
+    return &entry->second;
 }
 
 void drawSymbolNamed(QPainter& painter, const QString& name, double pointSize, QPointF centre,
@@ -52,14 +89,31 @@ void drawSymbolNamed(QPainter& painter, const QString& name, double pointSize, Q
         drawSymbol(painter, glyph->drawing, pointSize, centre, color);
         return;
     }
-    QFont font(QString::fromLatin1(SymbolTable::iconFontFamily));
     // The font's glyphs fill about five sixths of their em, as tall as a symbol of that size.
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pointSize * 1.2))));
-    painter.setFont(font);
-    painter.setPen(color);
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(pointSize * 1.2)));
     const double side = SymbolIcon::sideFor(pointSize) * 1.5;
-    painter.drawText(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side),
-                     Qt::AlignCenter, QString(QChar(glyph->codepoint)));
+    const QRectF box(centre.x() - side / 2, centre.y() - side / 2, side, side);
+    const QString text(QChar(glyph->codepoint));
+    painter.setPen(color);
+    if (const QRawFont* raw = iconFont(pixelSize)) {
+        const QList<quint32> glyphs = raw->glyphIndexesForString(text);
+        if (glyphs.size() == 1 && glyphs.front() != 0) {
+            // Placed where centred text of the same font would be.
+            const double advance = raw->advancesForGlyphIndexes(glyphs).front().x();
+            const double top = box.y() + (box.height() - raw->ascent() - raw->descent()) / 2;
+            QGlyphRun run;
+            run.setRawFont(*raw);
+            run.setGlyphIndexes(glyphs);
+            run.setPositions({QPointF(0, 0)});
+            painter.drawGlyphRun(
+                QPointF(box.x() + (box.width() - advance) / 2, top + raw->ascent()), run);
+            return;
+        }
+    }
+    QFont font(QString::fromLatin1(SymbolTable::iconFontFamily));
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.drawText(box, Qt::AlignCenter, text);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "application/ui/PanelControllers.h"
 #include "application/ui/PanelRules.h"
 #include "application/ui/PanelTheme.h"
+#include "application/ui/SymbolTable.h"
 #include "tests/support/ChildProcess.h"
 
 #include <QClipboard>
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPainter>
 #include <QQmlEngine>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -194,6 +196,52 @@ TEST_F(DrawnViews, ACurveAlongAnEdgeIsNotCutInHalf) {
         const QColor c = image.pixelColor(100, y);
         EXPECT_FALSE(isGrey(c)) << "row " << y << " is " << c.name().toStdString();
     }
+}
+
+// The icon font is read from its own file; its glyphs must land exactly where centred text of
+// that family puts them, at every size the panels use and on a 2x screen.
+TEST(SymbolIcons, AGlyphOfTheIconFontIsDrawnWhereCentredTextOfTheFamilyIs) {
+    int compared = 0;
+    for (const std::string_view name : SymbolTable::names()) {
+        const auto glyph = SymbolTable::glyph(name);
+        if (!glyph || glyph->source != SymbolGlyph::Source::iconFont) {
+            continue;
+        }
+        for (const double pointSize : {9.5, 11.0, 13.5, 14.5, 17.0}) {
+            for (const double scale : {1.0, 2.0}) {
+                const double side = SymbolIcon::sideFor(pointSize);
+                QImage drawn(static_cast<int>(std::ceil(side * scale)) + 4,
+                             static_cast<int>(std::ceil(side * scale)) + 4,
+                             QImage::Format_ARGB32_Premultiplied);
+                drawn.fill(Qt::transparent);
+                QImage expected = drawn;
+                SymbolIcon icon;
+                icon.setName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+                icon.setPointSize(pointSize);
+                icon.setSize(QSizeF(side, side));
+                {
+                    QPainter painter(&drawn);
+                    painter.scale(scale, scale);
+                    icon.paint(&painter);
+                }
+                {
+                    QPainter painter(&expected);
+                    painter.scale(scale, scale);
+                    QFont font(QString::fromLatin1(SymbolTable::iconFontFamily));
+                    font.setPixelSize(static_cast<int>(std::lround(pointSize * 1.2)));
+                    painter.setFont(font);
+                    painter.setPen(Qt::black);
+                    const double box = side * 1.5;
+                    painter.drawText(QRectF(side / 2 - box / 2, side / 2 - box / 2, box, box),
+                                     Qt::AlignCenter, QString(QChar(glyph->codepoint)));
+                }
+                ASSERT_EQ(drawn, expected)
+                    << name << " at " << pointSize << " pt, " << scale << "x";
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 0);
 }
 
 TEST_F(DrawnViews, AnApplicationIsDrawnWithItsEntrysIconElseAGenericOne) {
