@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Ventoral 1.0
 
 // The panel that drops down from the tray item: a summary, and the battery's details.
@@ -12,7 +11,7 @@ Item {
     property string route: "summary"
 
     implicitWidth: 332
-    implicitHeight: page.implicitHeight + 28
+    implicitHeight: (route === "summary" ? page : detailsPage).implicitHeight + 28
     width: 332
 
     function showDetails() {
@@ -34,10 +33,22 @@ Item {
         x: 14
         y: 14
         width: parent.width - 28
-        sourceComponent: root.route === "summary" ? summary : details
+        active: root.route === "summary"
+        sourceComponent: summary
     }
-
-    component Divider: PanelDivider { opacity: 0.45 }
+    // By its file's name: loading it loads Qt Quick Controls, which the summary does without.
+    Loader {
+        id: detailsPage
+        x: 14
+        y: 14
+        width: parent.width - 28
+        active: root.route !== "summary"
+        source: "PopoverBatteryDetails.qml"
+    }
+    Connections {
+        target: detailsPage.item
+        function onSummaryRequested() { root.showSummary(); }
+    }
 
     component Alert: Rectangle {
         property alias symbol: alertIcon.name
@@ -99,9 +110,7 @@ Item {
                     Accessible.name: Engine.batteryState.summaryTitle
                     Accessible.description: root.texts.batteryHeaderTooltip
                     Accessible.onPressAction: root.showDetails()
-                    ToolTip.visible: containsMouse
-                    ToolTip.delay: 600
-                    ToolTip.text: root.texts.batteryHeaderTooltip
+                    PanelToolTip { text: root.texts.batteryHeaderTooltip; shown: parent.containsMouse }
                     Rectangle {
                         anchors.fill: parent
                         radius: 9
@@ -180,7 +189,7 @@ Item {
                 PopoverLowPowerButton { width: parent.width }
             }
 
-            Divider {}
+            PopoverDivider {}
 
             // Cooling header.
             MouseArea {
@@ -257,9 +266,7 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.name: root.texts.coolingTooltip
                         Accessible.onPressAction: Popover.openDashboard("cooling")
-                        ToolTip.visible: containsMouse
-                        ToolTip.delay: 600
-                        ToolTip.text: root.texts.coolingTooltip
+                        PanelToolTip { text: root.texts.coolingTooltip; shown: parent.containsMouse }
                         PanelActionGlyph {
                             id: tuneGlyph
                             systemName: "slider.horizontal.3"
@@ -419,7 +426,7 @@ Item {
                             id: customPill
                             required property var modelData
                             required property int index
-                            property Menu menu: null // made when first asked for
+                            property QtObject menu: null // made when first asked for
                             objectName: "custom-" + index
                             width: parent.width
                             height: 28
@@ -427,7 +434,8 @@ Item {
                             onClicked: (mouse) => {
                                 if (mouse.button === Qt.RightButton) {
                                     if (!menu) {
-                                        menu = customMenu.createObject(customPill);
+                                        menu = Qt.createComponent("PopoverPresetMenu.qml")
+                                                 .createObject(customPill, { pill: customPill });
                                     }
                                     menu.popup();
                                 } else {
@@ -458,15 +466,6 @@ Item {
                                     text: customPill.modelData.title
                                     size: 11.5
                                     color: customPill.modelData.titleColor
-                                }
-                            }
-                            Component {
-                                id: customMenu
-                                Menu {
-                                    MenuItem {
-                                        text: root.texts.deletePreset
-                                        onTriggered: Popover.deleteCustom(customPill.index)
-                                    }
                                 }
                             }
                         }
@@ -514,9 +513,7 @@ Item {
                             Accessible.role: Accessible.Button
                             Accessible.name: root.texts.resetTooltip
                             Accessible.onPressAction: Popover.restoreAuto()
-                            ToolTip.visible: containsMouse
-                            ToolTip.delay: 600
-                            ToolTip.text: root.texts.resetTooltip
+                            PanelToolTip { text: root.texts.resetTooltip; shown: parent.containsMouse }
                             SymbolIcon {
                                 id: resetGlyph
                                 name: "arrow.counterclockwise"
@@ -540,7 +537,7 @@ Item {
                 }
             }
 
-            Divider {}
+            PopoverDivider {}
 
             // Footer.
             Item {
@@ -557,9 +554,7 @@ Item {
                     Accessible.name: root.texts.dashboardTitle
                     Accessible.description: root.texts.dashboardTooltip
                     Accessible.onPressAction: Popover.openDashboard("cooling")
-                    ToolTip.visible: containsMouse
-                    ToolTip.delay: 600
-                    ToolTip.text: root.texts.dashboardTooltip
+                    PanelToolTip { text: root.texts.dashboardTooltip; shown: parent.containsMouse }
                     Row {
                         id: dashboardRow
                         anchors.verticalCenter: parent.verticalCenter
@@ -595,10 +590,10 @@ Item {
                     width: moreGlyph.implicitWidth
                     height: moreGlyph.implicitHeight
                     hoverEnabled: true
-                    property Menu menu: null // made when first asked for
+                    property QtObject menu: null // made when first asked for
                     function showMenu() {
                         if (!menu) {
-                            menu = footerMenu.createObject(more);
+                            menu = Qt.createComponent("PopoverFooterMenu.qml").createObject(more);
                         }
                         menu.popup(more, 0, more.height);
                     }
@@ -611,229 +606,6 @@ Item {
                         systemName: "ellipsis"
                         size: 14
                         isHovered: more.containsMouse
-                    }
-                    Component {
-                        id: footerMenu
-                        Menu {
-                            objectName: "footerMenu"
-                            Repeater {
-                                model: Popover.footerMenu
-                                delegate: MenuItem {
-                                    required property var modelData
-                                    required property int index
-                                    objectName: "menu-" + index
-                                    text: modelData.title
-                                    onTriggered: Popover.runMenuItem(index)
-                                }
-                            }
-                        }
-                    }
-                }
-            }
-        }
-    }
-
-    Component {
-        id: details
-        Column {
-            width: page.width
-            spacing: 11
-            NavigationBackRow {
-                id: back
-                objectName: "back"
-                width: parent.width
-                title: Engine.batteryState.summaryTitle
-                onBack: root.showSummary()
-                MouseArea {
-                    id: info
-                    width: infoGlyph.implicitWidth
-                    height: infoGlyph.implicitHeight
-                    hoverEnabled: true
-                    property Popup bubble: null // made when first asked for
-                    function toggleBubble() {
-                        if (!bubble) {
-                            bubble = infoBubble.createObject(info);
-                        }
-                        bubble.opened ? bubble.close() : bubble.open();
-                    }
-                    onClicked: toggleBubble()
-                    Accessible.role: Accessible.Button
-                    Accessible.name: root.texts.telemetryInfoTitle
-                    Accessible.onPressAction: toggleBubble()
-                    PanelActionGlyph {
-                        id: infoGlyph
-                        systemName: "info.circle"
-                        size: 13
-                        isHovered: info.containsMouse
-                    }
-                    Component {
-                        id: infoBubble
-                        Popup {
-                            x: info.width - width
-                            y: info.height + 4
-                            width: 284
-                            padding: 12
-                            background: Rectangle {
-                                radius: 10
-                                color: Theme.controlBackground
-                                border.width: 1
-                                border.color: Theme.separator
-                            }
-                            contentItem: Column {
-                                spacing: 6
-                                PanelLabel {
-                                    text: root.texts.telemetryInfoTitle
-                                    size: 12.5
-                                    font.weight: Font.DemiBold
-                                }
-                                PanelLabel {
-                                    width: 260
-                                    text: root.texts.telemetryInfoText
-                                    size: 11
-                                    color: Theme.palette.secondary
-                                    wrapMode: Text.WordWrap
-                                    maximumLineCount: 8
-                                    elide: Text.ElideNone
-                                }
-                            }
-                        }
-                    }
-                }
-            }
-            PanelLabel {
-                x: 6
-                width: parent.width - 12
-                text: Engine.batteryState.summarySubtitle
-                size: 11.5
-                color: Theme.palette.secondary
-            }
-            Item {
-                visible: Engine.powerFlow !== undefined && Engine.powerFlow !== null
-                width: parent.width
-                height: visible ? flow.implicitHeight + 4 : 0
-                BatteryPowerFlowView {
-                    id: flow
-                    y: 2
-                    width: parent.width
-                    sourceCardWidth: 64
-                    branchCardWidth: 98
-                    state: parent.visible ? Engine.powerFlow : ({ input: null, destinations: [] })
-                }
-            }
-            PowerInfoBarView {
-                visible: Engine.powerFlow === undefined || Engine.powerFlow === null
-                width: parent.width
-                state: Engine.powerInfoBar
-            }
-            PopoverLowPowerButton { width: parent.width }
-            Divider {}
-            // The body, capped at 520 points: scrolled when it is taller.
-            Flickable {
-                id: capped
-                width: parent.width
-                height: Math.min(body.implicitHeight, 520)
-                contentHeight: body.implicitHeight
-                interactive: body.implicitHeight > 520
-                clip: interactive
-                ScrollBar.vertical: ScrollBar {
-                    policy: capped.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-                }
-                Column {
-                    id: body
-                    width: capped.width
-                    spacing: 10
-                    PanelDetailRowsView {
-                        width: parent.width
-                        rows: Popover.detailRows
-                    }
-                    Item {
-                        visible: Engine.topEnergyApps.length > 0
-                        width: parent.width
-                        height: 1
-                        PanelDivider {
-                            x: 6
-                            width: parent.width - 12
-                            opacity: 0.35
-                        }
-                    }
-                    Column {
-                        visible: Engine.topEnergyApps.length > 0
-                        width: parent.width
-                        spacing: 4
-                        PanelLabel {
-                            x: 8
-                            text: root.texts.highEnergyImpact
-                            size: 11.5
-                            font.weight: Font.DemiBold
-                            color: Theme.palette.secondary
-                        }
-                        HighEnergyAppsListView {
-                            width: parent.width
-                            apps: Engine.topEnergyApps
-                            compact: true
-                        }
-                    }
-                }
-            }
-            Divider {}
-            Item {
-                width: parent.width
-                height: powerDashboard.height
-                MouseArea {
-                    id: powerDashboard
-                    objectName: "powerDashboard"
-                    width: dashboardContent.implicitWidth + 16
-                    height: dashboardContent.implicitHeight + 8
-                    hoverEnabled: true
-                    onClicked: Popover.openDashboard("batteryPower")
-                    Accessible.role: Accessible.Button
-                    Accessible.name: root.texts.powerDashboard
-                    Accessible.onPressAction: Popover.openDashboard("batteryPower")
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: 6
-                        color: Theme.fade(Theme.palette.primary,
-                                          powerDashboard.pressed ? 0.14
-                                          : powerDashboard.containsMouse ? 0.1 : 0.06)
-                        border.width: 1
-                        border.color: Theme.fade(Theme.palette.primary, 0.14)
-                    }
-                    Row {
-                        id: dashboardContent
-                        anchors.centerIn: parent
-                        spacing: 5
-                        SymbolIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "chart.xyaxis.line"
-                            pointSize: 11.5
-                            color: Theme.palette.primary
-                        }
-                        PanelLabel {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: root.texts.powerDashboard
-                            size: 11.5
-                            font.weight: Font.Medium
-                        }
-                    }
-                }
-                MouseArea {
-                    objectName: "batterySettings"
-                    visible: Popover.hasBatterySettings
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: settingsText.implicitWidth
-                    height: settingsText.implicitHeight + 8
-                    onClicked: Popover.openBatterySettings()
-                    Accessible.role: Accessible.Button
-                    Accessible.name: root.texts.batterySettings
-                    Accessible.onPressAction: Popover.openBatterySettings()
-                    PanelLabel {
-                        id: settingsText
-                        anchors.centerIn: parent
-                        text: root.texts.batterySettings
-                        size: 11.5
-                        font.weight: Font.Medium
-                        color: Theme.palette.secondary
                     }
                 }
             }

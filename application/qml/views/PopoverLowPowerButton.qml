@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Ventoral 1.0
 
 // Low Power Mode on or off, on both routes of the popover.
@@ -15,9 +14,7 @@ MouseArea {
     Accessible.name: Popover.texts.lowPowerTitle
     Accessible.description: look.tooltip
     Accessible.onPressAction: Popover.toggleLowPowerMode()
-    ToolTip.visible: containsMouse
-    ToolTip.delay: 600
-    ToolTip.text: look.tooltip
+    PanelToolTip { text: root.look.tooltip; shown: root.containsMouse }
 
     Rectangle {
         anchors.fill: parent
@@ -57,10 +54,7 @@ MouseArea {
             Loader { // made only while it turns: a control costs more to build than the rest
                 active: root.look.showsProgress
                 anchors.fill: parent
-                sourceComponent: BusyIndicator {
-                    running: true
-                    padding: 0
-                }
+                source: "PanelBusyIndicator.qml"
             }
             Rectangle {
                 id: capsule

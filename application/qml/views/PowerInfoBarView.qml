@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Ventoral 1.0
 
 // Three small cards: the power source, the battery (when there is one) and the system.
@@ -70,9 +69,7 @@ Row {
                 }
             }
             HoverHandler { id: hover }
-            ToolTip.visible: hover.hovered
-            ToolTip.delay: 600
-            ToolTip.text: modelData.tooltip
+            PanelToolTip { text: card.modelData.tooltip || ""; shown: hover.hovered }
         }
     }
 }

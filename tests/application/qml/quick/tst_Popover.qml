@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Ventoral 1.0
 import VentoralTest 1.0
@@ -123,6 +124,17 @@ Item {
             tryVerify(() => menu.opened);
             compare(menu.count, Popover.footerMenu.length);
             menu.close();
+        }
+
+        function test_aTooltipShowsWhileItsAreaIsHovered() {
+            const area = find("dashboard");
+            const tip = findChild(area, "tooltip");
+            verify(!tip.active, "made before it was wanted");
+            mouseMove(area, 5, 5);
+            tryVerify(() => tip.item !== null && tip.item.ToolTip.visible);
+            compare(tip.item.ToolTip.text, Popover.texts.dashboardTooltip);
+            mouseMove(loader.item, loader.item.width - 2, 2);
+            tryVerify(() => !tip.item.ToolTip.visible);
         }
 
         function test_theDetailsRouteSetsAndClearsTheEnginesFlag() {

@@ -1,0 +1,14 @@
+import QtQuick
+import QtQuick.Controls
+import Ventoral 1.0
+
+// A custom preset's menu, made when first asked for: the summary, built on every opening,
+// does without Qt Quick Controls.
+Menu {
+    // The preset's pill: its index follows the list while the menu is open.
+    required property Item pill
+    MenuItem {
+        text: Popover.texts.deletePreset
+        onTriggered: Popover.deleteCustom(pill.index)
+    }
+}
