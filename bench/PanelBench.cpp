@@ -141,6 +141,14 @@ bool waitForFrame(QQuickWindow& window) {
     return shown;
 }
 
+// Runs what is posted and due now, deferred deletions included.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
 double residentMegabytes() {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly)) {
@@ -168,7 +176,7 @@ void PopoverFirstFrameOverMinimalWindow(benchmark::State& state) {
         }
     }
     using Clock = std::chrono::steady_clock;
-    Clock::duration popoverTime{}, minimalTime{}, buildTime{}, firstOpen{};
+    Clock::duration popoverTime{}, minimalTime{}, buildTime{}, firstOpen{}, firstMinimal{};
     for (auto _ : state) {
         auto start = Clock::now();
         popover.open(QPoint(400, 10));
@@ -180,12 +188,18 @@ void PopoverFirstFrameOverMinimalWindow(benchmark::State& state) {
         popoverTime += Clock::now() - start;
         const QSize size = popover.window()->size();
         popover.close();
+        // What the closing left for later (the panel's deletion, a garbage collection) is done
+        // untimed, not charged to the minimal window.
+        settle();
 
         start = Clock::now();
         QQuickWindow minimal;
         minimal.resize(size);
         minimal.show();
         const bool minimalShown = waitForFrame(minimal);
+        if (firstMinimal == Clock::duration{}) {
+            firstMinimal = Clock::now() - start;
+        }
         minimalTime += Clock::now() - start;
         if (!popoverShown || !minimalShown) {
             state.SkipWithError(popoverShown ? "the minimal window showed no frame"
@@ -203,6 +217,11 @@ void PopoverFirstFrameOverMinimalWindow(benchmark::State& state) {
     state.counters["frameMs"] = ms(popoverTime - buildTime);
     state.counters["minimalMs"] = ms(minimalTime);
     state.counters["firstOpenMs"] = std::chrono::duration<double, std::milli>(firstOpen).count();
+    // The same ratio without the first turn: what each later opening costs.
+    if (state.iterations() > 1) {
+        state.counters["laterRatio"] = std::chrono::duration<double>(popoverTime - firstOpen) /
+                                       std::chrono::duration<double>(minimalTime - firstMinimal);
+    }
 }
 BENCHMARK(PopoverFirstFrameOverMinimalWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
 
