@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <memory>
 #include <string>
 
 namespace ventoral {
@@ -193,14 +194,16 @@ void PopoverFirstFrameOverMinimalWindow(benchmark::State& state) {
         settle();
 
         start = Clock::now();
-        QQuickWindow minimal;
-        minimal.resize(size);
-        minimal.show();
-        const bool minimalShown = waitForFrame(minimal);
+        auto minimal = std::make_unique<QQuickWindow>();
+        minimal->resize(size);
+        minimal->show();
+        const bool minimalShown = waitForFrame(*minimal);
         if (firstMinimal == Clock::duration{}) {
             firstMinimal = Clock::now() - start;
         }
         minimalTime += Clock::now() - start;
+        minimal.reset();
+        settle(); // and the same for the minimal window
         if (!popoverShown || !minimalShown) {
             state.SkipWithError(popoverShown ? "the minimal window showed no frame"
                                              : "the popover showed no frame");
