@@ -1,5 +1,6 @@
 import QtQuick
 import Ventoral 1.0
+import "PanelToolTips.js" as ToolTips
 
 // The panel that drops down from the tray item: a summary, and the battery's details.
 Item {
@@ -110,7 +111,8 @@ Item {
                     Accessible.name: Engine.batteryState.summaryTitle
                     Accessible.description: root.texts.batteryHeaderTooltip
                     Accessible.onPressAction: root.showDetails()
-                    PanelToolTip { text: root.texts.batteryHeaderTooltip; shown: parent.containsMouse }
+                    onContainsMouseChanged:
+                        ToolTips.hover(batteryHeader, containsMouse, () => root.texts.batteryHeaderTooltip)
                     Rectangle {
                         anchors.fill: parent
                         radius: 9
@@ -266,7 +268,8 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.name: root.texts.coolingTooltip
                         Accessible.onPressAction: Popover.openDashboard("cooling")
-                        PanelToolTip { text: root.texts.coolingTooltip; shown: parent.containsMouse }
+                        onContainsMouseChanged:
+                            ToolTips.hover(tune, containsMouse, () => root.texts.coolingTooltip)
                         PanelActionGlyph {
                             id: tuneGlyph
                             systemName: "slider.horizontal.3"
@@ -513,7 +516,8 @@ Item {
                             Accessible.role: Accessible.Button
                             Accessible.name: root.texts.resetTooltip
                             Accessible.onPressAction: Popover.restoreAuto()
-                            PanelToolTip { text: root.texts.resetTooltip; shown: parent.containsMouse }
+                            onContainsMouseChanged:
+                                ToolTips.hover(reset, containsMouse, () => root.texts.resetTooltip)
                             SymbolIcon {
                                 id: resetGlyph
                                 name: "arrow.counterclockwise"
@@ -554,7 +558,8 @@ Item {
                     Accessible.name: root.texts.dashboardTitle
                     Accessible.description: root.texts.dashboardTooltip
                     Accessible.onPressAction: Popover.openDashboard("cooling")
-                    PanelToolTip { text: root.texts.dashboardTooltip; shown: parent.containsMouse }
+                    onContainsMouseChanged:
+                        ToolTips.hover(dashboard, containsMouse, () => root.texts.dashboardTooltip)
                     Row {
                         id: dashboardRow
                         anchors.verticalCenter: parent.verticalCenter

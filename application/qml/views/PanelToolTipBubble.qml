@@ -1,9 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 
-// What a PanelToolTip loads: the attached tooltip of the area it fills.
+// A tooltip over the area it fills, shown after the usual delay while `shown`.
 Item {
-    ToolTip.visible: parent.shown
+    objectName: "tooltip"
+    property string text
+    property bool shown: false
+    anchors.fill: parent
+    ToolTip.visible: shown
     ToolTip.delay: 600
-    ToolTip.text: parent.text
+    ToolTip.text: text
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import Ventoral 1.0
+import "PanelToolTips.js" as ToolTips
 
 // Low Power Mode on or off, on both routes of the popover.
 MouseArea {
@@ -14,7 +15,7 @@ MouseArea {
     Accessible.name: Popover.texts.lowPowerTitle
     Accessible.description: look.tooltip
     Accessible.onPressAction: Popover.toggleLowPowerMode()
-    PanelToolTip { text: root.look.tooltip; shown: root.containsMouse }
+    onContainsMouseChanged: ToolTips.hover(root, containsMouse, () => root.look.tooltip)
 
     Rectangle {
         anchors.fill: parent

@@ -1,5 +1,6 @@
 import QtQuick
 import Ventoral 1.0
+import "PanelToolTips.js" as ToolTips
 
 // Three small cards: the power source, the battery (when there is one) and the system.
 Row {
@@ -68,8 +69,10 @@ Row {
                     color: Theme.palette.secondary
                 }
             }
-            HoverHandler { id: hover }
-            PanelToolTip { text: card.modelData.tooltip || ""; shown: hover.hovered }
+            HoverHandler {
+                onHoveredChanged:
+                    ToolTips.hover(card, hovered, () => card.modelData.tooltip || "")
+            }
         }
     }
 }

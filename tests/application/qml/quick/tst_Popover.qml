@@ -128,13 +128,21 @@ Item {
 
         function test_aTooltipShowsWhileItsAreaIsHovered() {
             const area = find("dashboard");
-            const tip = findChild(area, "tooltip");
-            verify(!tip.active, "made before it was wanted");
+            compare(findChild(area, "tooltip"), null, "made before it was wanted");
             mouseMove(area, 5, 5);
-            tryVerify(() => tip.item !== null && tip.item.ToolTip.visible);
-            compare(tip.item.ToolTip.text, Popover.texts.dashboardTooltip);
+            const tip = findChild(area, "tooltip");
+            verify(tip !== null);
+            tryVerify(() => tip.ToolTip.visible);
+            compare(tip.ToolTip.text, Popover.texts.dashboardTooltip);
             mouseMove(loader.item, loader.item.width - 2, 2);
-            tryVerify(() => !tip.item.ToolTip.visible);
+            tryVerify(() => !tip.ToolTip.visible);
+            mouseMove(area, 5, 5); // the same bubble again
+            tryVerify(() => tip.ToolTip.visible);
+            let tips = 0;
+            for (let i = 0; i < area.children.length; ++i) {
+                tips += area.children[i].objectName === "tooltip" ? 1 : 0;
+            }
+            compare(tips, 1);
         }
 
         function test_theDetailsRouteSetsAndClearsTheEnginesFlag() {

@@ -1,0 +1,28 @@
+.pragma library
+
+// Tooltips made on the first hover of their area, not with the panel: an item per tooltip on
+// every opening costs more than the tooltips are worth, and the bubble, from Qt Quick Controls,
+// loads that library.
+
+let bubble = null;
+
+// Shows or hides the tooltip of `area`; `text` is a function, so that the text follows changes.
+function hover(area, hovered, text) {
+    let tip = null;
+    const children = area.children;
+    for (let i = 0; i < children.length; ++i) {
+        if (children[i].objectName === "tooltip") {
+            tip = children[i];
+        }
+    }
+    if (tip === null) {
+        if (!hovered) {
+            return;
+        }
+        if (bubble === null) {
+            bubble = Qt.createComponent("PanelToolTipBubble.qml");
+        }
+        tip = bubble.createObject(area, { text: Qt.binding(text) });
+    }
+    tip.shown = hovered;
+}
