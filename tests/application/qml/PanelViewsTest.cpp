@@ -205,39 +205,36 @@ bool controlsLoaded() {
     return testing::readFile("/proc/self/maps").find("libQt6QuickTemplates2") != std::string::npos;
 }
 
+// Draws the popover's summary, then its details, in a fresh engine: 0 when Qt Quick Controls
+// was loaded by the details and not before. Everything made here is gone when it returns.
+int controlsLoadedOnlyByTheDetails() {
+    ScenarioEngine machine;
+    PanelServices services(machine.engine());
+    registerPanelModule(services);
+    QQmlEngine engine;
+    PanelRenderer renderer(engine);
+    QString error;
+    const bool atStart = controlsLoaded();
+    const bool summaryDrawn =
+        !renderer.render(PanelViews::url(QStringLiteral("popover")), {}, Qt::white, error).isNull();
+    const bool afterSummary = controlsLoaded();
+    const bool detailsDrawn =
+        !renderer.render(PanelViews::url(QStringLiteral("popover-details")), {}, Qt::white, error)
+             .isNull();
+    const bool afterDetails = controlsLoaded();
+    std::fprintf(
+        stderr, "drawn %d %d, loaded at start %d, after the summary %d, after the details %d %s\n",
+        summaryDrawn, detailsDrawn, atStart, afterSummary, afterDetails, qPrintable(error));
+    return summaryDrawn && detailsDrawn && !atStart && !afterSummary && afterDetails ? 0 : 1;
+}
+
 // The summary, built on every opening, does without Qt Quick Controls: loading it costs more
 // than building the panel. The details route, which uses it, loads it. In a process of its own,
 // where nothing has loaded it yet.
 TEST(PopoverLoading, TheSummaryLoadsNoQtQuickControlsAndTheDetailsDo) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            ScenarioEngine machine;
-            PanelServices services(machine.engine());
-            registerPanelModule(services);
-            QQmlEngine engine;
-            PanelRenderer renderer(engine);
-            QString error;
-            const bool atStart = controlsLoaded();
-            const bool summaryDrawn =
-                !renderer.render(PanelViews::url(QStringLiteral("popover")), {}, Qt::white, error)
-                     .isNull();
-            const bool afterSummary = controlsLoaded();
-            const bool detailsDrawn =
-                !renderer
-                     .render(PanelViews::url(QStringLiteral("popover-details")), {}, Qt::white,
-                             error)
-                     .isNull();
-            const bool afterDetails = controlsLoaded();
-            std::fprintf(stderr,
-                         "drawn %d %d, loaded at start %d, after the summary %d, after "
-                         "the details %d %s\n",
-                         summaryDrawn, detailsDrawn, atStart, afterSummary, afterDetails,
-                         qPrintable(error));
-            std::exit(
-                summaryDrawn && detailsDrawn && !atStart && !afterSummary && afterDetails ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    // _Exit: the child leaves without Qt's teardown, whose absence a leak check would report.
+    EXPECT_EXIT(std::_Exit(controlsLoadedOnlyByTheDetails()), ::testing::ExitedWithCode(0), "");
 }
 
 // The icon font is read from its own file; its glyphs must land exactly where centred text of
