@@ -41,26 +41,31 @@ template <typename Item> void repaintOnChange(Item* item) {
 }
 
 // The icon font read from its own file, one per pixel size. Asked for by family, fontconfig
-// may hand Qt the same font's WOFF2 copy, which takes milliseconds to unpack. A raw font stays
-// with the thread that made it.
+// may hand Qt the same font's WOFF2 copy, which takes milliseconds to unpack. Kept for the
+// application's thread, where the panels are drawn; elsewhere none (the family's is used).
 struct IconFonts {
     bool loaded = false;
     QRawFont file;
     std::map<int, QRawFont> bySize;
 };
-thread_local IconFonts iconFonts;
+
+IconFonts& iconFonts() {
+    static IconFonts fonts;
+    return fonts;
+}
 
 const QRawFont* iconFont(int pixelSize) {
-    IconFonts& fonts = iconFonts;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->thread() != QThread::currentThread()) {
+        return nullptr;
+    }
+    IconFonts& fonts = iconFonts();
     if (!fonts.loaded) {
         fonts.loaded = true;
         fonts.file.loadFromFile(QString::fromLatin1(SymbolTable::iconFontPath), pixelSize,
                                 QFont::PreferDefaultHinting);
         // Font engines must go before the application takes Qt's fonts down.
-        if (QCoreApplication* app = QCoreApplication::instance();
-            app && app->thread() == QThread::currentThread()) {
-            qAddPostRoutine([] { iconFonts = IconFonts{}; });
-        }
+        qAddPostRoutine([] { iconFonts() = IconFonts{}; });
     }
     if (!fonts.file.isValid()) {
         return nullptr;

@@ -17,6 +17,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QQmlEngine>
+#include <QRawFont>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -238,20 +239,25 @@ TEST(PopoverLoading, TheSummaryLoadsNoQtQuickControlsAndTheDetailsDo) {
 }
 
 // The icon font is read from its own file; its glyphs must land exactly where centred text of
-// that family puts them, at every size the panels use and on a 2x screen.
+// that family puts them: at the sizes the panels use, from the smallest to the largest, on
+// screens of any scale.
 TEST(SymbolIcons, AGlyphOfTheIconFontIsDrawnWhereCentredTextOfTheFamilyIs) {
+    // Drawn from the file, not by the family's fallback, which would match trivially.
+    const QRawFont file(QString::fromLatin1(SymbolTable::iconFontPath), 12);
+    ASSERT_TRUE(file.isValid()) << SymbolTable::iconFontPath;
     int compared = 0;
     for (const std::string_view name : SymbolTable::names()) {
         const auto glyph = SymbolTable::glyph(name);
         if (!glyph || glyph->source != SymbolGlyph::Source::iconFont) {
             continue;
         }
-        for (const double pointSize : {9.5, 11.0, 13.5, 14.5, 17.0}) {
-            for (const double scale : {1.0, 2.0}) {
+        const QString text(QChar(glyph->codepoint));
+        ASSERT_NE(file.glyphIndexesForString(text).value(0), 0u) << name;
+        for (const double pointSize : {9.5, 10.5, 11.0, 12.5, 13.5, 16.0, 22.0, 30.0, 44.0}) {
+            for (const double scale : {1.0, 1.25, 1.5, 2.0}) {
                 const double side = SymbolIcon::sideFor(pointSize);
-                QImage drawn(static_cast<int>(std::ceil(side * scale)) + 4,
-                             static_cast<int>(std::ceil(side * scale)) + 4,
-                             QImage::Format_ARGB32_Premultiplied);
+                const int pixels = static_cast<int>(std::ceil(side * scale)) + 4;
+                QImage drawn(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
                 drawn.fill(Qt::transparent);
                 QImage expected = drawn;
                 SymbolIcon icon;
@@ -272,7 +278,7 @@ TEST(SymbolIcons, AGlyphOfTheIconFontIsDrawnWhereCentredTextOfTheFamilyIs) {
                     painter.setPen(Qt::black);
                     const double box = side * 1.5;
                     painter.drawText(QRectF(side / 2 - box / 2, side / 2 - box / 2, box, box),
-                                     Qt::AlignCenter, QString(QChar(glyph->codepoint)));
+                                     Qt::AlignCenter, text);
                 }
                 ASSERT_EQ(drawn, expected)
                     << name << " at " << pointSize << " pt, " << scale << "x";
