@@ -7,6 +7,7 @@
 #include "core/telemetry/DashboardSection.h"
 #include "core/telemetry/ThermalSensor.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -60,16 +61,19 @@ std::set<std::string> recordSymbols() {
     return names;
 }
 
-// Every symbol the views name in their own text.
+// Every symbol the views name in their own text, in every view.
 TEST(SymbolTable, EveryNameTheViewsWriteHasAGlyph) {
-    const std::string folder = std::string(VENTORAL_SOURCE_DIR) + "/application/qml/views/";
+    const std::filesystem::path folder =
+        std::filesystem::path(VENTORAL_SOURCE_DIR) / "application/qml/views";
     const std::regex named(
         R"re((?:name|symbol|systemName|icon|leadingSymbol)\s*:\s*"([a-z0-9.]+)")re");
     int found = 0;
-    for (const char* view :
-         {"CoolingPage.qml", "CurveEditorView.qml", "DashboardSidebar.qml", "DashboardFanCard.qml",
-          "SensorsPage.qml", "PanelPicker.qml", "MenuBarPopupView.qml", "PopoverDetailsView.qml"}) {
-        std::ifstream file(folder + view);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".qml") {
+            continue;
+        }
+        const std::string view = entry.path().filename().string();
+        std::ifstream file(entry.path());
         ASSERT_TRUE(file) << view;
         std::stringstream text;
         text << file.rdbuf();
