@@ -23,6 +23,15 @@ Item {
         route = "summary";
         Popover.showDetails(false);
     }
+    // A menu from its file, made when first asked for; null, and said why, if it cannot be.
+    function makeMenu(file, parent, properties) {
+        const component = Qt.createComponent(file);
+        const menu = component.createObject(parent, properties);
+        if (menu === null) {
+            console.warn(file + " could not be made: " + component.errorString());
+        }
+        return menu;
+    }
 
     MaterialBackground {
         anchors.fill: parent
@@ -437,10 +446,12 @@ Item {
                             onClicked: (mouse) => {
                                 if (mouse.button === Qt.RightButton) {
                                     if (!menu) {
-                                        menu = Qt.createComponent("PopoverPresetMenu.qml")
-                                                 .createObject(customPill, { pill: customPill });
+                                        menu = root.makeMenu("PopoverPresetMenu.qml", customPill,
+                                                             { pill: customPill });
                                     }
-                                    menu.popup();
+                                    if (menu) {
+                                        menu.popup();
+                                    }
                                 } else {
                                     Popover.selectCustom(index);
                                 }
@@ -598,9 +609,11 @@ Item {
                     property QtObject menu: null // made when first asked for
                     function showMenu() {
                         if (!menu) {
-                            menu = Qt.createComponent("PopoverFooterMenu.qml").createObject(more);
+                            menu = root.makeMenu("PopoverFooterMenu.qml", more, {});
                         }
-                        menu.popup(more, 0, more.height);
+                        if (menu) {
+                            menu.popup(more, 0, more.height);
+                        }
                     }
                     onClicked: showMenu()
                     Accessible.role: Accessible.ButtonMenu

@@ -23,6 +23,10 @@ function hover(area, hovered, text) {
             bubble = Qt.createComponent("PanelToolTipBubble.qml");
         }
         tip = bubble.createObject(area, { text: Qt.binding(text) });
+        if (tip === null) {
+            console.warn("a tooltip could not be made: " + bubble.errorString());
+            return;
+        }
     }
     tip.shown = hovered;
 }

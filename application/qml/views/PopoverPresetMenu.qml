@@ -5,7 +5,7 @@ import Ventoral 1.0
 // A custom preset's menu, made when first asked for: the summary, built on every opening,
 // does without Qt Quick Controls.
 Menu {
-    // The preset's pill: its index follows the list while the menu is open.
+    // The preset's pill, the menu's parent: the menu goes with it.
     required property Item pill
     MenuItem {
         text: Popover.texts.deletePreset

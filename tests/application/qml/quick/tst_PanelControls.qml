@@ -1,7 +1,9 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Ventoral 1.0
 import "qrc:/ventoral/views"
+import "qrc:/ventoral/views/PanelToolTips.js" as ToolTips
 
 Item {
     width: 400
@@ -29,6 +31,24 @@ Item {
                { id: "b", label: "Condition", value: "Normal", valueTint: "positive" }]
     }
 
+    MouseArea {
+        id: tipArea
+        property string tipText: "Before"
+        x: 320
+        y: 10
+        width: 60
+        height: 30
+        hoverEnabled: true
+        onContainsMouseChanged: ToolTips.hover(tipArea, containsMouse, () => tipArea.tipText)
+    }
+
+    PowerInfoBarView {
+        id: infoBar
+        y: 200
+        width: 300
+        state: ({ items: [{ kind: "batteryDischarging", value: "7.4 W", helpText: "Battery" }] })
+    }
+
     TestCase {
         name: "PanelControls"
         when: windowShown
@@ -51,6 +71,40 @@ Item {
             compare(editing.signalArguments[1][0], false);
             verify(moved.count >= 5);
             verify(!slider.dragging);
+        }
+
+        function tipOf(area) {
+            for (let i = 0; i < area.children.length; ++i) {
+                if (area.children[i].objectName === "tooltip") {
+                    return area.children[i];
+                }
+            }
+            return null;
+        }
+
+        function test_c_aTooltipFollowsItsTextAndHidesWhenLeft() {
+            mouseMove(tipArea, 10, 10);
+            const tip = tipOf(tipArea);
+            verify(tip !== null);
+            tryVerify(() => tip.ToolTip.visible);
+            compare(tip.ToolTip.text, "Before");
+            tipArea.tipText = "After";
+            compare(tip.ToolTip.text, "After");
+            mouseMove(tipArea, -200, 10);
+            tryVerify(() => !tip.ToolTip.visible);
+        }
+
+        function test_d_anInfoCardShowsItsTooltipWhileHovered() {
+            const card = infoBar.children[0];
+            compare(tipOf(card), null);
+            mouseMove(card, card.width / 2, card.height / 2);
+            const tip = tipOf(card);
+            verify(tip !== null);
+            tryVerify(() => tip.ToolTip.visible);
+            verify(infoBar.cards[0].tooltip.length > 0);
+            compare(tip.ToolTip.text, infoBar.cards[0].tooltip);
+            mouseMove(infoBar, infoBar.width / 2, -150);
+            tryVerify(() => !tip.ToolTip.visible);
         }
 
         function valueText(id) {
