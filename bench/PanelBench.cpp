@@ -86,31 +86,6 @@ BENCHMARK(AdapterTickEverythingChanged)
     ->ArgNames({"adapter"})
     ->Unit(benchmark::kMicrosecond);
 
-PanelServices& panelServices();
-QQmlEngine& panelEngine();
-
-void GallerySnapshot(benchmark::State& state) {
-    PanelServices& services = panelServices();
-    PanelRenderer renderer(panelEngine());
-    QString error;
-    for (auto _ : state) {
-        const QImage image = renderer.render(PanelViews::url(QStringLiteral("gallery")), {},
-                                             services.theme.windowColor(), error);
-        if (image.isNull()) {
-            state.SkipWithError(error.toStdString().c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(image.constBits());
-    }
-}
-BENCHMARK(GallerySnapshot)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-} // namespace
-} // namespace ventoral
-
-namespace ventoral {
-namespace {
-
 PanelServices& panelServices() {
     static ScenarioEngine machine;
     static PanelServices services(machine.engine());
@@ -159,8 +134,41 @@ double residentMegabytes() {
     return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
 }
 
+// The process's resident size before the first opening, while open, and after 20 openings and
+// closings. Run alone (`./dev bench` does), "before" is a process that has not yet shown a Qt
+// Quick window: the first opening also pays for Qt Quick's own start (its libraries' pages, the
+// QML engine, the fonts). "cyclesGrowthMB" is what the 19 openings after the first kept: the
+// panel is released on each close.
+void PopoverMemoryOverTwentyOpenings(benchmark::State& state) {
+    PanelServices& services = panelServices();
+    PopoverWindow popover(panelEngine(), services.adapter.engine());
+    for (auto _ : state) {
+        const double before = residentMegabytes();
+        popover.open(QPoint(400, 10));
+        waitForFrame(*popover.window());
+        const double open = residentMegabytes();
+        popover.close();
+        settle();
+        const double afterFirst = residentMegabytes();
+        for (int i = 0; i < 19; ++i) {
+            popover.open(QPoint(400, 10));
+            waitForFrame(*popover.window());
+            popover.close();
+            settle();
+        }
+        const double after = residentMegabytes();
+        state.counters["beforeMB"] = before;
+        state.counters["openMB"] = open;
+        state.counters["after20MB"] = after;
+        state.counters["growthMB"] = after - before;
+        state.counters["cyclesGrowthMB"] = after - afterFirst;
+    }
+}
+BENCHMARK(PopoverMemoryOverTwentyOpenings)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // From a request to open until the popover's first frame, beside a minimal Qt Quick window of
 // the same size showing its first frame, in turns; "ratio" is the popover's over the minimal.
+// Run alone (`./dev bench` does): an opening before it would have paid part of the first.
 // One window is shown before either is timed: Qt Quick's own start (its render loop, its
 // shaders) would otherwise fall to whichever comes first. The popover's first opening still
 // pays all of its own, and is also given alone ("firstOpenMs").
@@ -227,32 +235,6 @@ void PopoverFirstFrameOverMinimalWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(PopoverFirstFrameOverMinimalWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-// The process's resident size before the first opening, while open, and after 20 openings and
-// closings (the panel is released on each close).
-void PopoverMemoryOverTwentyOpenings(benchmark::State& state) {
-    PanelServices& services = panelServices();
-    PopoverWindow popover(panelEngine(), services.adapter.engine());
-    for (auto _ : state) {
-        const double before = residentMegabytes();
-        popover.open(QPoint(400, 10));
-        waitForFrame(*popover.window());
-        const double open = residentMegabytes();
-        popover.close();
-        for (int i = 0; i < 19; ++i) {
-            popover.open(QPoint(400, 10));
-            waitForFrame(*popover.window());
-            popover.close();
-        }
-        QCoreApplication::processEvents();
-        const double after = residentMegabytes();
-        state.counters["beforeMB"] = before;
-        state.counters["openMB"] = open;
-        state.counters["after20MB"] = after;
-        state.counters["growthMB"] = after - before;
-    }
-}
-BENCHMARK(PopoverMemoryOverTwentyOpenings)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Closes the dashboard and lets its content go, as the deferred step after a close does.
 void closeAndRelease(DashboardWindow& dashboard) {
@@ -365,6 +347,22 @@ void MenuBarPageMiniatures(benchmark::State& state) {
     state.counters["images"] = images;
 }
 BENCHMARK(MenuBarPageMiniatures)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void GallerySnapshot(benchmark::State& state) {
+    PanelServices& services = panelServices();
+    PanelRenderer renderer(panelEngine());
+    QString error;
+    for (auto _ : state) {
+        const QImage image = renderer.render(PanelViews::url(QStringLiteral("gallery")), {},
+                                             services.theme.windowColor(), error);
+        if (image.isNull()) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(GallerySnapshot)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 } // namespace ventoral
