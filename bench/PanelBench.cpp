@@ -298,7 +298,8 @@ void CurveEditorDragStep(benchmark::State& state) {
 BENCHMARK(CurveEditorDragStep)->Unit(benchmark::kMicrosecond);
 
 // The process's resident size before the first show, while shown, and after 10 shows and
-// closes (the content is released after each close).
+// closes (the content is released after each close). Run alone (`./dev bench` does), "before"
+// is a process that has not yet shown a Qt Quick window.
 void DashboardMemoryOverTenShows(benchmark::State& state) {
     PanelServices& services = panelServices();
     DashboardWindow dashboard(panelEngine(), services.adapter.engine(), [] {});
