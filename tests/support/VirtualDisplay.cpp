@@ -15,10 +15,16 @@ VirtualDisplay::VirtualDisplay() {
         // -displayfd picks a free display and prints its number when the server listens.
         server_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{
             "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        // Read once the line is whole: ":1" read from a "12" still being written would name
+        // another test's server.
         std::string number;
         waitUntil(
             [&] {
-                std::istringstream out(server_->output());
+                const std::string output = server_->output();
+                if (output.find('\n') == std::string::npos) {
+                    return false;
+                }
+                std::istringstream out(output);
                 return static_cast<bool>(out >> number);
             },
             15);
