@@ -6,15 +6,20 @@
 
 let bubble = null;
 
-// Shows or hides the tooltip of `area`; `text` is a function, so that the text follows changes.
-function hover(area, hovered, text) {
-    let tip = null;
+// The tooltip `area` has made, or null.
+function tipOf(area) {
     const children = area.children;
     for (let i = 0; i < children.length; ++i) {
         if (children[i].objectName === "tooltip") {
-            tip = children[i];
+            return children[i];
         }
     }
+    return null;
+}
+
+// Shows or hides the tooltip of `area`; `text` is a function, so that the text follows changes.
+function hover(area, hovered, text) {
+    let tip = tipOf(area);
     if (tip === null) {
         if (!hovered) {
             return;

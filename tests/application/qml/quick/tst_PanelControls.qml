@@ -73,18 +73,9 @@ Item {
             verify(!slider.dragging);
         }
 
-        function tipOf(area) {
-            for (let i = 0; i < area.children.length; ++i) {
-                if (area.children[i].objectName === "tooltip") {
-                    return area.children[i];
-                }
-            }
-            return null;
-        }
-
         function test_c_aTooltipFollowsItsTextAndHidesWhenLeft() {
             mouseMove(tipArea, 10, 10);
-            const tip = tipOf(tipArea);
+            const tip = ToolTips.tipOf(tipArea);
             verify(tip !== null);
             tryVerify(() => tip.ToolTip.visible);
             compare(tip.ToolTip.text, "Before");
@@ -96,9 +87,9 @@ Item {
 
         function test_d_anInfoCardShowsItsTooltipWhileHovered() {
             const card = infoBar.children[0];
-            compare(tipOf(card), null);
+            compare(ToolTips.tipOf(card), null);
             mouseMove(card, card.width / 2, card.height / 2);
-            const tip = tipOf(card);
+            const tip = ToolTips.tipOf(card);
             verify(tip !== null);
             tryVerify(() => tip.ToolTip.visible);
             verify(infoBar.cards[0].tooltip.length > 0);
