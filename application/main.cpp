@@ -4,6 +4,7 @@
 #include "application/menubar/ApplicationIcon.h"
 #include "application/panels/PanelsModule.h"
 #include "application/privileged/PrivilegedSMCWriter.h"
+#include "application/shell/ControllerServices.h"
 #include "application/shell/SingleInstance.h"
 #include "application/shell/TrayApplication.h"
 #include "application/shell/VerificationReport.h"
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -93,16 +95,25 @@ ventoral::PanelWindowsFactory panelsModule() {
 
 int main(int argc, char** argv) {
     using namespace ventoral;
-    // The two modes run before anything graphical or the engine exists.
-    if (hasArgument(argc, argv, "--verify")) {
-        runVerificationAndExit();
-    }
-    if (hasArgument(argc, argv, "--install-helper")) {
-        runHelperInstallAndExit();
-    }
     if (hasArgument(argc, argv, "--help")) {
         std::fputs(usage, stdout);
         return 0;
+    }
+    // The two modes run before anything graphical or the engine exists.
+    if (hasArgument(argc, argv, "--verify")) {
+        ControllerServices services;
+        VerificationSources sources{services.smc(),        services.power(),  services.presets(),
+                                    services.simulation(), services.writer(), geteuid()};
+        writeVerificationReport(std::cout, sources);
+        std::cout.flush();
+        return 0;
+    }
+    if (hasArgument(argc, argv, "--install-helper")) {
+        ControllerServices services;
+        const int status =
+            installHelper(std::cout, services.writer(), geteuid(), ownExecutablePath());
+        std::cout.flush();
+        return status;
     }
 
     std::unique_ptr<QCoreApplication> app;
@@ -158,11 +169,11 @@ int main(int argc, char** argv) {
         }
         QCoreApplication::quit();
     });
-    engine = &FanViewModel::shared();
-    // A process ended from inside (the display's connection lost, a fatal error) still hands
-    // the fans back; after a normal end this does nothing.
-    static FanViewModel* engineAtExit = engine;
-    std::atexit([] { engineAtExit->handleTermination(); });
+    // Static, so that a process ended from inside (the display's connection lost, a fatal
+    // error) still tears it down in order and hands the fans back; after a normal end that
+    // does nothing more.
+    static ControllerServices services;
+    engine = &services.engine();
     // What the user must know goes to standard error too.
     QObject::connect(engine, &FanViewModel::lastErrorMessageChanged, [engine] {
         if (const auto& message = engine->lastErrorMessage()) {
@@ -180,7 +191,7 @@ int main(int argc, char** argv) {
                          [] { QCoreApplication::quit(); }, popoverActions(), startAtLogin(),
                          std::string(VENTORAL_VERSION),
                          [](DaemonHandBackListener listener) {
-                             PrivilegedSMCWriter::shared().onDaemonHandBacks(std::move(listener));
+                             services.writer().onDaemonHandBacks(std::move(listener));
                          },
                          panelsModule()});
         desktop->launch();
@@ -189,7 +200,8 @@ int main(int argc, char** argv) {
     if (desktop) {
         desktop->removeTray(); // the item goes before the fans are handed back
     }
-    engine->handleTermination(); // a second call does nothing
+    services.handBack(); // a second call does nothing
     desktop.reset();
+    services.shutDown(); // before the application object goes with its event dispatcher
     return status;
 }

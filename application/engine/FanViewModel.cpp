@@ -47,23 +47,24 @@ void FanViewModel::clearError() {
 // Visibility.
 
 void FanViewModel::setSelectedDashboardSection(DashboardSection section) {
-    if (section == selectedDashboardSection_.value) {
+    if (!changeDemand(&TelemetryDemand::dashboardSection, section,
+                      &FanViewModel::selectedDashboardSectionChanged)) {
         return;
     }
-    publish(selectedDashboardSection_, section);
-    if (isDashboardVisible_.value) {
+    if (demand_.dashboardVisible) {
         pollTelemetry(true);
         rescheduleTimerIfNeeded();
     }
 }
 
 void FanViewModel::setPopoverVisible(bool visible) {
-    if (visible == isPopoverVisible_.value) {
+    if (!changeDemand(&TelemetryDemand::popoverVisible, visible,
+                      &FanViewModel::isPopoverVisibleChanged)) {
         return;
     }
-    publish(isPopoverVisible_, visible);
     if (!visible) {
-        publish(isPopoverShowingBatteryDetails_, false);
+        changeDemand(&TelemetryDemand::popoverShowingBatteryDetails, false,
+                     &FanViewModel::isPopoverShowingBatteryDetailsChanged);
     }
     if (visible && isTelemetryActive_) {
         pollTelemetry(true);
@@ -72,20 +73,20 @@ void FanViewModel::setPopoverVisible(bool visible) {
 }
 
 void FanViewModel::setPopoverBatteryDetailsVisible(bool visible) {
-    if (visible == isPopoverShowingBatteryDetails_.value) {
+    if (!changeDemand(&TelemetryDemand::popoverShowingBatteryDetails, visible,
+                      &FanViewModel::isPopoverShowingBatteryDetailsChanged)) {
         return;
     }
-    publish(isPopoverShowingBatteryDetails_, visible);
     if (visible && isTelemetryActive_) {
         pollTelemetry(true);
     }
 }
 
 void FanViewModel::setDashboardVisible(bool visible) {
-    if (visible == isDashboardVisible_.value) {
+    if (!changeDemand(&TelemetryDemand::dashboardVisible, visible,
+                      &FanViewModel::isDashboardVisibleChanged)) {
         return;
     }
-    publish(isDashboardVisible_, visible);
     if (visible && isTelemetryActive_) {
         pollTelemetry(true);
     }
@@ -93,15 +94,11 @@ void FanViewModel::setDashboardVisible(bool visible) {
 }
 
 bool FanViewModel::needsTopEnergyApps() const {
-    return (isPopoverVisible_.value && isPopoverShowingBatteryDetails_.value) ||
-           (isDashboardVisible_.value &&
-            selectedDashboardSection_.value == DashboardSection::batteryPower);
+    return demand_.needsTopEnergyApps();
 }
 
 bool FanViewModel::needsAllThermalSensors() const {
-    return (isDashboardVisible_.value &&
-            selectedDashboardSection_.value == DashboardSection::sensors) ||
-           !isTelemetryActive_;
+    return demand_.needsAllThermalSensors(isTelemetryActive_);
 }
 
 } // namespace ventoral

@@ -3,7 +3,8 @@
 #include "application/menubar/TrioIconRenderKey.h"
 #include "application/privileged/FanWriter.h"
 #include "core/common/MainThread.h"
-#include "core/engine/FanWritePipeline.h"
+#include "core/control/FanController.h"
+#include "core/control/TelemetryDemand.h"
 #include "core/power/AppEnergyEntry.h"
 #include "core/power/BatteryStateSnapshot.h"
 #include "core/power/PowerBatteryService.h"
@@ -16,7 +17,6 @@
 #include "core/telemetry/DashboardSection.h"
 #include "core/telemetry/TelemetrySnapshot.h"
 
-#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -57,19 +57,9 @@ struct FanViewModelCollaborators {
     std::function<void(const std::vector<std::string>&)> contestedFansChanged = nullptr;
 };
 
-// This machine's collaborators around the given services: the Low Power Mode flag and its
-// events, the tray's appearance, the note of contested fans. `FanViewModel::shared()` uses them.
-class WatchedLowPowerMode;
-FanViewModelCollaborators linuxEngineCollaborators(SMCService& smc, FanSimulationService& sim,
-                                                   PowerBatteryService& power,
-                                                   FanPresetManager& presets, FanWriter& writer,
-                                                   std::shared_ptr<WatchedLowPowerMode> lowPower);
-
 namespace EngineText {
 inline constexpr const char* authorizationRequired =
     "Fan control requires administrator privileges. Click 'Authorize Fan Control' to enable.";
-inline constexpr const char* safetyPrefix = "Thermal Watchdog: CPU hit ";
-inline constexpr const char* safetySuffix = "\u00B0C! Restoring Auto cooling.";
 inline std::string anotherController(const std::string& fan) {
     return "Another program is also controlling " + fan +
            ": it changed the fan twice after Ventoral set it. Ventoral has stopped writing it; "
@@ -133,10 +123,9 @@ public:
     FanViewModel(FanViewModelCollaborators collaborators, bool autoStartTelemetry,
                  QObject* parent = nullptr);
     ~FanViewModel() override;
-    static FanViewModel& shared();
 
     const ventoral::DashboardSection& selectedDashboardSection() const {
-        return selectedDashboardSection_.value;
+        return demand_.dashboardSection;
     }
     const bool& isSimulatedMode() const { return isSimulatedMode_.value; }
     const int& hardwareFanCount() const { return hardwareFanCount_.value; }
@@ -172,11 +161,13 @@ public:
     const bool& isAuthorizing() const { return isAuthorizing_.value; }
     const bool& isTogglingLowPowerMode() const { return isTogglingLowPowerMode_.value; }
     const std::optional<std::string>& lastErrorMessage() const { return lastErrorMessage_.value; }
-    const bool& isPopoverVisible() const { return isPopoverVisible_.value; }
+    const bool& isPopoverVisible() const { return demand_.popoverVisible; }
     const bool& isPopoverShowingBatteryDetails() const {
-        return isPopoverShowingBatteryDetails_.value;
+        return demand_.popoverShowingBatteryDetails;
     }
-    const bool& isDashboardVisible() const { return isDashboardVisible_.value; }
+    const bool& isDashboardVisible() const { return demand_.dashboardVisible; }
+    // What the views shown now ask of the loop.
+    const TelemetryDemand& demand() const { return demand_; }
     const std::vector<ventoral::FanLimitsInfo>& fanLimits() const { return fanLimits_.value; }
     const ventoral::FanCalibrationStatus& calibration() const { return calibration_.value; }
     double scheduledInterval() const { return scheduledInterval_; }
@@ -187,13 +178,13 @@ public:
     double timerTolerance() const;
 
     const std::map<std::int64_t, WrittenFanState>& lastWrittenState() const {
-        return pipeline_.lastWrittenState();
+        return controller_.pipeline().lastWrittenState();
     }
     const std::set<std::int64_t>& inFlightFanWrites() const {
-        return pipeline_.inFlightFanWrites();
+        return controller_.pipeline().inFlightFanWrites();
     }
     const std::map<std::int64_t, PendingFanWrite>& pendingFanWrites() const {
-        return pipeline_.pendingFanWrites();
+        return controller_.pipeline().pendingFanWrites();
     }
     bool sudoFallbackConfirmedUnavailable() const { return sudoFallbackConfirmedUnavailable_; }
     bool hasHandledTermination() const { return hasHandledTermination_; }
@@ -229,7 +220,7 @@ public:
     void setPopoverVisible(bool visible);
     void setPopoverBatteryDetailsVisible(bool visible);
     void setDashboardVisible(bool visible);
-    bool isAnyUIVisible() const { return isPopoverVisible_.value || isDashboardVisible_.value; }
+    bool isAnyUIVisible() const { return demand_.anyWindowVisible(); }
     bool needsTopEnergyApps() const;
     bool needsAllThermalSensors() const;
 
@@ -265,8 +256,11 @@ public:
     PowerInfoBarState powerInfoBarState() const;
     std::optional<PowerFlowDiagramState> powerFlowState() const;
     TrioIconRenderKey menuBarTrioKey(double pointSize, std::optional<bool> isDarkAppearance) const;
-    std::optional<QImage> menuBarTrioImage(double pointSize,
-                                           std::optional<bool> isDarkAppearance) const;
+    // What the tray's icon is drawn for: the tray's appearance now, pixels per point.
+    const std::function<bool()>& systemIsDark() const { return collaborators_.systemIsDark; }
+    double screenScale() const {
+        return collaborators_.screenScale ? collaborators_.screenScale() : 2.0;
+    }
 
 signals:
     void selectedDashboardSectionChanged();
@@ -332,18 +326,26 @@ private:
     void privilegeRecheck();
     // The writer's privilege status, published with the authorization that follows from it.
     void publishPrivilegeStatus();
-    void writeFan(const FanInfo& fan, float desired, FanMode mode, bool userInitiated);
+    void writeFan(const FanCommand& command, bool userInitiated);
     void dispatchHardwareWrite(const FanWriteRequest& write);
     void completeWrite(const FanWriteRequest& write, const WriteResult& result);
     void releaseContestedFans();
     void setupTerminationObserver();
     void setBatteryLowPowerMode(bool enabled);
+    // The demand with one member changed, announced by that member's signal.
+    template <typename T>
+    bool changeDemand(T TelemetryDemand::*member, T value, void (FanViewModel::*changed)()) {
+        if (demand_.*member == value) {
+            return false;
+        }
+        demand_.*member = value;
+        emit(this->*changed)();
+        return true;
+    }
     void alignLinkedFans(const FanInfo& leader, float value);
     TimePoint now() const { return collaborators_.now(); }
 
     FanViewModelCollaborators collaborators_;
-    Published<DashboardSection> selectedDashboardSection_{
-        DashboardSection::cooling, &FanViewModel::selectedDashboardSectionChanged};
     Published<bool> isSimulatedMode_{false, &FanViewModel::isSimulatedModeChanged};
     Published<int> hardwareFanCount_{0, &FanViewModel::hardwareFanCountChanged};
     Published<std::vector<FanInfo>> fans_{{}, &FanViewModel::fansChanged};
@@ -374,10 +376,7 @@ private:
     Published<bool> isTogglingLowPowerMode_{false, &FanViewModel::isTogglingLowPowerModeChanged};
     Published<std::optional<std::string>> lastErrorMessage_{{},
                                                             &FanViewModel::lastErrorMessageChanged};
-    Published<bool> isPopoverVisible_{false, &FanViewModel::isPopoverVisibleChanged};
-    Published<bool> isPopoverShowingBatteryDetails_{
-        false, &FanViewModel::isPopoverShowingBatteryDetailsChanged};
-    Published<bool> isDashboardVisible_{false, &FanViewModel::isDashboardVisibleChanged};
+    TelemetryDemand demand_;
     Published<std::vector<FanLimitsInfo>> fanLimits_{{}, &FanViewModel::fanLimitsChanged};
     Published<FanCalibrationStatus> calibration_{{}, &FanViewModel::calibrationChanged};
     QTimer* timer_ = nullptr;
@@ -388,7 +387,7 @@ private:
     std::optional<TelemetrySnapshot> latestSnapshot_;
     std::optional<bool> latestSnapshotIsSimulated_;
     bool sudoFallbackConfirmedUnavailable_ = false;
-    FanWritePipeline pipeline_;
+    FanController controller_{collaborators_.presetManager};
     std::optional<std::string> contestMessage_; // why a fan is left to another program
     std::vector<std::string> contestedNotes_;
     bool hasHandledTermination_ = false;

@@ -25,7 +25,7 @@ void FanViewModel::requestAuthorization() {
         }
         self.sudoFallbackConfirmedUnavailable_ = false;
         self.publish(self.lastErrorMessage_, std::nullopt);
-        self.pipeline_.forgetWrittenState(); // every fan is written again
+        self.controller_.pipeline().forgetWrittenState(); // every fan is written again
         self.evaluatePresetRules(true);
     }));
 }
@@ -70,7 +70,7 @@ void FanViewModel::toggleLowPowerMode() {
 
 void FanViewModel::toggleSimulationMode() {
     if (!isSimulatedMode_.value && isAuthorized_.value && hardwareFanCount_.value > 0 &&
-        pipeline_.hasManualWrite()) {
+        controller_.pipeline().hasManualWrite()) {
         collaborators_.writer.restoreAllFansToAuto(nullptr);
     }
     publish(isSimulatedMode_, !isSimulatedMode_.value);
@@ -82,7 +82,7 @@ void FanViewModel::toggleSimulationMode() {
         publishPrivilegeStatus();
     }
     releaseContestedFans();
-    pipeline_.clear();
+    controller_.pipeline().clear();
     publish(manualRPM_, ManualRPMMap{});
     publish(powerHistory_, std::vector<PowerHistoryPoint>{});
     pollTelemetry(false);

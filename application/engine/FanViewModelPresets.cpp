@@ -1,16 +1,11 @@
 // Preset rules, the thermal watchdog, manual control and the stored presets and settings.
 #include "application/engine/FanViewModel.h"
-#include "core/common/Format.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace ventoral {
 namespace {
-
-constexpr double tripCelsius = 95.0;
-constexpr double rearmCelsius = 88.0;
-constexpr double fansHighFraction = 0.85;
 
 float clampToFan(float value, const FanInfo& fan) {
     return clampSpeed(value, fan.minRPM, fan.maxRPM);
@@ -31,30 +26,19 @@ void FanViewModel::evaluatePresetRules(bool userInitiated) {
         latestSnapshot_ = fresh;
         latestSnapshotIsSimulated_ = isSimulatedMode_.value;
     }
-    const TelemetrySnapshot snapshot = *latestSnapshot_;
-    ManualRPMMap manual = manualRPM_.value;
-    for (const FanInfo& f : fans_.value) {
-        std::optional<float> fixed;
-        if (auto found = manual.find(f.id); found != manual.end()) {
-            fixed = found->second;
-        }
-        const TargetEvaluation target =
-            collaborators_.presetManager.evaluateTargetRPM(f, snapshot, fixed);
-        const float desired = clampToFan(target.targetRPM, f);
-        if (activeSelection_.value.kind() != ActivePresetSelection::Kind::manualFixed) {
-            manual[f.id] =
-                clampToFan(target.mode == FanMode::automatic ? f.currentRPM : desired, f);
-        }
+    ControlPass pass =
+        controller_.decide(fans_.value, *latestSnapshot_, manualRPM_.value, activeSelection_.value);
+    for (const FanCommand& command : pass.commands) {
         if (isSimulatedMode_.value) {
-            collaborators_.sim.setFanMode(f.id, target.mode);
-            if (target.mode == FanMode::manual) {
-                collaborators_.sim.setTargetRPM(f.id, desired);
+            collaborators_.sim.setFanMode(command.fan.id, command.mode);
+            if (command.mode == FanMode::manual) {
+                collaborators_.sim.setTargetRPM(command.fan.id, command.rpm);
             }
             continue;
         }
-        writeFan(f, desired, target.mode, userInitiated);
+        writeFan(command, userInitiated);
     }
-    publish(manualRPM_, std::move(manual));
+    publish(manualRPM_, std::move(pass.manualRPM));
 }
 
 // The user has seen the banner. The message belongs to a trip, so it goes with it; a later
@@ -65,36 +49,13 @@ void FanViewModel::acknowledgeSafetyTrip() {
 }
 
 void FanViewModel::checkSafetyWatchdog() {
-    if (cpuTemperature_.value >= tripCelsius) {
-        const bool automatic = activeSelection_.value.isAutomatic();
-        const bool maxHolds =
-            activeSelection_.value == ActivePresetSelection::builtin(BuiltinPresetType::max) &&
-            isAuthorized_.value;
-        bool allHigh = !fans_.value.empty();
-        for (const FanInfo& f : fans_.value) {
-            if (!std::isfinite(f.minRPM) || !std::isfinite(f.maxRPM) ||
-                !std::isfinite(f.currentRPM) || !(f.maxRPM > f.minRPM)) {
-                allHigh = false;
-                break;
-            }
-            const float fraction =
-                (std::max(std::min(f.currentRPM, f.maxRPM), f.minRPM) - f.minRPM) /
-                (f.maxRPM - f.minRPM);
-            if (static_cast<double>(fraction) < fansHighFraction) {
-                allHigh = false;
-                break;
-            }
-        }
-        if (allHigh || automatic || maxHolds) {
-            return;
-        }
-        publish(isSafetyTripped_, true);
-        publish(safetyMessage_, EngineText::safetyPrefix + cformat("%.1f", cpuTemperature_.value) +
-                                    EngineText::safetySuffix);
+    const WatchdogStep step = FanController::checkWatchdog(
+        {isSafetyTripped_.value, safetyMessage_.value},
+        {cpuTemperature_.value, activeSelection_.value, isAuthorized_.value, fans_.value});
+    publish(isSafetyTripped_, step.state.tripped);
+    publish(safetyMessage_, step.state.message);
+    if (step.switchToAutomatic) {
         selectPreset(ActivePresetSelection::builtin(BuiltinPresetType::automatic));
-    } else if (cpuTemperature_.value < rearmCelsius && isSafetyTripped_.value) {
-        publish(isSafetyTripped_, false);
-        publish(safetyMessage_, std::nullopt);
     }
 }
 
@@ -120,16 +81,7 @@ void FanViewModel::selectPreset(const ActivePresetSelection& selection) {
 }
 
 void FanViewModel::alignLinkedFans(const FanInfo& leader, float value) {
-    const float range = leader.maxRPM - leader.minRPM;
-    const float fraction = range > 0 ? (value - leader.minRPM) / range : 0;
-    ManualRPMMap manual = manualRPM_.value;
-    for (const FanInfo& g : fans_.value) {
-        if (g.id == leader.id) {
-            continue;
-        }
-        manual[g.id] = clampToFan(g.minRPM + fraction * std::max(g.maxRPM - g.minRPM, 0.0f), g);
-    }
-    publish(manualRPM_, std::move(manual));
+    publish(manualRPM_, FanController::alignLinked(fans_.value, leader, value, manualRPM_.value));
 }
 
 void FanViewModel::setManualRPM(std::int64_t fanIndex, float rpm) {
@@ -161,14 +113,7 @@ void FanViewModel::setManualRPM(std::int64_t fanIndex, float rpm) {
 }
 
 double FanViewModel::sliderRPM(const FanInfo& f) const {
-    const float base = activeSelection_.value.isAutomatic() ? f.currentRPM : f.targetRPM;
-    auto found = manualRPM_.value.find(f.id);
-    const float value = found != manualRPM_.value.end() ? found->second : std::max(f.minRPM, base);
-    if (!std::isfinite(value)) {
-        return f.minRPM;
-    }
-    const float upper = std::max(f.maxRPM, f.minRPM + 1);
-    return std::max(f.minRPM, std::min(upper, value));
+    return FanController::sliderRPM(f, manualRPM_.value, activeSelection_.value.isAutomatic());
 }
 
 void FanViewModel::toggleLinkedManualControl() {
@@ -193,21 +138,8 @@ void FanViewModel::toggleLinkedManualControl() {
 }
 
 void FanViewModel::syncManualRPM(const TelemetrySnapshot& snapshot) {
-    ManualRPMMap manual = manualRPM_.value;
-    for (const FanInfo& f : snapshot.fans) {
-        if (activeSelection_.value.kind() == ActivePresetSelection::Kind::manualFixed) {
-            auto found = manual.find(f.id);
-            manual[f.id] = found != manual.end() && std::isfinite(found->second)
-                               ? clampToFan(found->second, f)
-                               : clampToFan(f.currentRPM, f);
-        } else {
-            auto target = collaborators_.presetManager.evaluateTargetRPM(f, snapshot, std::nullopt,
-                                                                         activeSelection_.value);
-            manual[f.id] =
-                clampToFan(target.mode == FanMode::manual ? target.targetRPM : f.currentRPM, f);
-        }
-    }
-    publish(manualRPM_, std::move(manual));
+    publish(manualRPM_,
+            controller_.followReadings(snapshot, manualRPM_.value, activeSelection_.value));
 }
 
 void FanViewModel::saveCustomPreset(const CustomCurvePreset& preset) {

@@ -1,6 +1,5 @@
 // Readouts derived from the published state.
 #include "application/engine/FanViewModel.h"
-#include "application/menubar/TrioMenuBarIconRenderer.h"
 #include "core/menubar/MenuBarLabel.h"
 #include "core/telemetry/FanAverages.h"
 
@@ -70,17 +69,6 @@ TrioIconRenderKey FanViewModel::menuBarTrioKey(double pointSize,
                                             batteryState_.value, powerTelemetry_.value,
                                             averageFanPercentage(), isManualOrCurveOverride(),
                                             collaborators_.systemIsDark);
-}
-
-std::optional<QImage> FanViewModel::menuBarTrioImage(double pointSize,
-                                                     std::optional<bool> isDarkAppearance) const {
-    const double scale = collaborators_.screenScale ? collaborators_.screenScale() : 2.0;
-    const TrioIconRenderKey key = menuBarTrioKey(pointSize, isDarkAppearance);
-    if (isDarkAppearance) {
-        return TrioMenuBarIconRenderer::render(key, scale);
-    }
-    return TrioMenuBarIconRenderer::renderDynamicMenuBarImage(key, scale,
-                                                              collaborators_.systemIsDark);
 }
 
 } // namespace ventoral

@@ -31,14 +31,21 @@ void FanViewModel::showScenario(const EngineScenario& s) {
     optionally(activeSelection_, s.selection);
     optionally(customPresets_, s.customPresets);
     optionally(manualRPM_, s.manualRPM);
-    optionally(selectedDashboardSection_, s.selectedDashboardSection);
+    if (s.selectedDashboardSection) {
+        changeDemand(&TelemetryDemand::dashboardSection, *s.selectedDashboardSection,
+                     &FanViewModel::selectedDashboardSectionChanged);
+    }
     optionally(isSimulatedMode_, s.isSimulatedMode);
     optionally(hardwareFanCount_, s.hardwareFanCount);
     optionally(isSafetyTripped_, s.isSafetyTripped);
     optionally(isLinkedManualControl_, s.isLinkedManualControl);
     optionally(isTogglingLowPowerMode_, s.isTogglingLowPowerMode);
     optionally(isAuthorizing_, s.isAuthorizing);
-    optionally(isPopoverShowingBatteryDetails_, s.isPopoverShowingBatteryDetails);
+    if (s.isPopoverShowingBatteryDetails) {
+        changeDemand(&TelemetryDemand::popoverShowingBatteryDetails,
+                     *s.isPopoverShowingBatteryDetails,
+                     &FanViewModel::isPopoverShowingBatteryDetailsChanged);
+    }
     if (s.safetyMessage) {
         publish(safetyMessage_, s.safetyMessage);
     }

@@ -7,9 +7,6 @@
 namespace ventoral {
 namespace {
 
-constexpr double popoverInterval = 2.0;
-constexpr double activeInterval = 3.5;
-constexpr double idleInterval = 6.0;
 constexpr std::size_t historyLength = 60;
 
 } // namespace
@@ -56,19 +53,8 @@ void FanViewModel::stopTelemetry() {
 }
 
 double FanViewModel::desiredPollInterval() const {
-    if (isPopoverVisible_.value || isDashboardVisible_.value) {
-        return popoverInterval;
-    }
-    if (isManualOrCurveOverride()) {
-        return activeInterval;
-    }
-    const auto& m = menuBarSettings_.value;
-    if (m.showCPUTemp || m.showGPUTemp || m.showRPM || m.showPowerWatts ||
-        (m.iconStyle == MenuBarIconStyle::trioRing &&
-         m.trioCenterSlot == TrioCenterSlot::powerWatts)) {
-        return activeInterval;
-    }
-    return isSimulatedMode_.value ? activeInterval : idleInterval;
+    return ventoral::desiredPollInterval(demand_, isManualOrCurveOverride(), menuBarSettings_.value,
+                                         isSimulatedMode_.value);
 }
 
 double FanViewModel::timerTolerance() const {
@@ -123,8 +109,8 @@ void FanViewModel::privilegeRecheck() {
 }
 
 void FanViewModel::pollTelemetry(bool forceFull) {
-    const bool light = isTelemetryActive_ && !isPopoverVisible_.value &&
-                       !isDashboardVisible_.value && !forceFull && !isSimulatedMode_.value;
+    const bool light =
+        isTelemetryActive_ && !isAnyUIVisible() && !forceFull && !isSimulatedMode_.value;
     if (light) {
         lightPoll();
     } else {

@@ -4,22 +4,19 @@
 
 namespace ventoral {
 
-void FanViewModel::writeFan(const FanInfo& f, float desired, FanMode mode, bool userInitiated) {
-    if (calibration_.value.running && calibration_.value.index == f.id) {
-        return; // the measurement has the fan until it ends
-    }
-    if (!isAuthorized_.value && sudoFallbackConfirmedUnavailable_) {
-        if (userInitiated && mode == FanMode::manual) {
-            publish(lastErrorMessage_, std::string(EngineText::authorizationRequired));
-        }
-        return;
-    }
-    const bool wasContested = pipeline_.contestedFans().count(f.id) > 0;
+void FanViewModel::writeFan(const FanCommand& command, bool userInitiated) {
+    const WriteGate gate{isAuthorized_.value, sudoFallbackConfirmedUnavailable_,
+                         calibration_.value.running ? std::optional(calibration_.value.index)
+                                                    : std::nullopt};
     const TimePoint readAt = latestSnapshot_ ? latestSnapshot_->timestamp : now();
-    if (auto write = pipeline_.submit(f, desired, mode, now(), readAt)) {
-        dispatchHardwareWrite(*write);
-    } else if (!wasContested && pipeline_.contestedFans().count(f.id)) {
-        contestMessage_ = EngineText::anotherController(f.name);
+    const WriteStep step = controller_.submit(command, gate, userInitiated, now(), readAt);
+    if (step.needsAuthorization) {
+        publish(lastErrorMessage_, std::string(EngineText::authorizationRequired));
+    }
+    if (step.dispatch) {
+        dispatchHardwareWrite(*step.dispatch);
+    } else if (step.becameContested) {
+        contestMessage_ = EngineText::anotherController(command.fan.name);
         publish(lastErrorMessage_, *contestMessage_);
         contestedNotes_.push_back(*contestMessage_);
         if (collaborators_.contestedFansChanged) {
@@ -41,7 +38,7 @@ void FanViewModel::dispatchHardwareWrite(const FanWriteRequest& write) {
 
 void FanViewModel::completeWrite(const FanWriteRequest& write, const WriteResult& result) {
     if (result) {
-        pipeline_.recordFailure(write.fanId);
+        controller_.pipeline().recordFailure(write.fanId);
         handleWriteError(*result);
         return;
     }
@@ -50,19 +47,19 @@ void FanViewModel::completeWrite(const FanWriteRequest& write, const WriteResult
         publish(privilegeStatus_, collaborators_.writer.checkPrivilegeStatus());
         publish(isAuthorized_, true);
     }
-    pipeline_.recordSuccess(write, now());
+    controller_.pipeline().recordSuccess(write, now());
     // A fan left to another program stays said while it is left to it.
     publish(lastErrorMessage_, contestMessage_);
     if (isSimulatedMode_.value) {
         return;
     }
-    if (auto next = pipeline_.takeParked(write.fanId)) {
+    if (auto next = controller_.pipeline().takeParked(write.fanId)) {
         dispatchHardwareWrite(*next);
     }
 }
 
 void FanViewModel::releaseContestedFans() {
-    pipeline_.releaseContestedFans();
+    controller_.pipeline().releaseContestedFans();
     contestMessage_.reset();
     if (!contestedNotes_.empty()) {
         contestedNotes_.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/ApplicationId.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QImage>
@@ -10,7 +12,7 @@
 namespace ventoral::ApplicationIcon {
 
 // The name the icon theme knows it by, also the desktop entry's and the notifications' icon.
-inline constexpr const char* themeName = "com.tesvane.VentoralController";
+inline constexpr const char* themeName = ApplicationId::name;
 // Its drawing's units: a square this many across.
 inline constexpr double canvas = 256;
 // The bitmap sizes the icon theme gets beside the scalable drawing.

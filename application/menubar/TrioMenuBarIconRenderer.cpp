@@ -350,6 +350,15 @@ std::optional<QImage> render(const TrioIconRenderKey& key, double scaleFactor) {
     return RenderCache::shared().image(key, [&] { return rasterize(key, scale); });
 }
 
+std::optional<QImage> renderFor(const TrioIconRenderKey& key, double scaleFactor,
+                                std::optional<bool> isDarkAppearance,
+                                const std::function<bool()>& appearanceIsDark) {
+    if (isDarkAppearance) {
+        return render(key, scaleFactor);
+    }
+    return renderDynamicMenuBarImage(key, scaleFactor, appearanceIsDark);
+}
+
 std::optional<QImage> renderDynamicMenuBarImage(const TrioIconRenderKey& baseKey,
                                                 double scaleFactor,
                                                 const std::function<bool()>& appearanceIsDark) {

@@ -79,6 +79,10 @@ std::optional<QImage> render(const TrioIconRenderKey& key, double scaleFactor);
 std::optional<QImage> renderDynamicMenuBarImage(const TrioIconRenderKey& baseKey,
                                                 double scaleFactor,
                                                 const std::function<bool()>& appearanceIsDark);
+// The icon of `key` at `scaleFactor`: of the appearance asked for, else of the tray's now.
+std::optional<QImage> renderFor(const TrioIconRenderKey& key, double scaleFactor,
+                                std::optional<bool> isDarkAppearance,
+                                const std::function<bool()>& appearanceIsDark);
 
 } // namespace TrioMenuBarIconRenderer
 

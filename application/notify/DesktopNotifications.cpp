@@ -102,9 +102,9 @@ void DesktopNotifications::refreshWatchdog() {
 
 void DesktopNotifications::announceHandBack(const DaemonHandBack& handBack) {
     namespace Reason = HelperProtocol::HandBackReason;
-    std::string_view body;
+    std::string body;
     if (handBack.reason == Reason::thermalBackstop) {
-        body = NotificationText::handBackThermal;
+        body = NotificationText::handBackThermal();
     } else if (handBack.reason == Reason::sleep) {
         body = NotificationText::handBackSleep;
     } else if (handBack.reason == Reason::stop) {

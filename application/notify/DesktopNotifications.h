@@ -3,6 +3,7 @@
 #include "application/privileged/HelperDaemonRoute.h"
 #include "application/ui/DashboardPresenter.h"
 #include "application/ui/PopoverPresenter.h"
+#include "core/control/ThermalPolicy.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -32,9 +33,14 @@ inline constexpr std::string_view openDashboardLabel = "Open Dashboard";
 inline constexpr std::string_view watchdogTitle = DashboardText::safetyTitle;
 inline constexpr std::string_view watchdogFallback = PopoverText::safetyFallback;
 inline constexpr std::string_view handBackTitle = "Fans Back on Automatic Control";
-inline constexpr std::string_view handBackThermal =
-    "The helper daemon handed the fans back to automatic control: the CPU stayed at or above "
-    "95\u00B0C for 10 seconds. Manual control returns once the CPU is below 88\u00B0C.";
+inline std::string handBackThermal() {
+    return "The helper daemon handed the fans back to automatic control: the CPU stayed at or "
+           "above " +
+           ThermalPolicy::degrees(ThermalPolicy::tripCelsius) + " for " +
+           ThermalPolicy::seconds(ThermalPolicy::backstopHoldSeconds) +
+           ". Manual control returns once the CPU is below " +
+           ThermalPolicy::degrees(ThermalPolicy::rearmCelsius) + ".";
+}
 inline constexpr std::string_view handBackSleep =
     "The helper daemon handed the fans back to automatic control before the computer went to "
     "sleep.";

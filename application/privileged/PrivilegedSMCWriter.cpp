@@ -62,18 +62,18 @@ PrivilegedWriteMode PrivilegedSMCWriter::checkPrivilegeStatus() const {
     const std::string installed = layout().daemonBinary();
     const bool installedByRoot = isExecutableFile(installed) && isHelperOwnedByRoot(installed);
     if (installedByRoot && daemonStatus() == DaemonStatus::enabled) {
-        return PrivilegedWriteMode::xpcDaemon;
+        return PrivilegedWriteMode::dbusDaemon;
     }
     if (auto helper = locator_.helperToRun(); helper && isHelperSetuid(*helper)) {
         return PrivilegedWriteMode::privilegedHelper;
     }
     if (::access(layout().unitFile().c_str(), F_OK) == 0 && installedByRoot) {
-        return PrivilegedWriteMode::xpcDaemon;
+        return PrivilegedWriteMode::dbusDaemon;
     }
     return PrivilegedWriteMode::unauthorized;
 }
 
-bool PrivilegedSMCWriter::shouldAttemptXPC() const {
+bool PrivilegedSMCWriter::shouldAttemptDaemon() const {
     if (daemonRoute_.isUnavailableForSession()) {
         return false;
     }
@@ -113,7 +113,7 @@ void PrivilegedSMCWriter::writeAsRoot(const RootWrite& write, WriteCompletion& c
 void PrivilegedSMCWriter::routeWrite(HelperDaemonRoute::Call call,
                                      std::vector<std::string> helperArguments,
                                      const char* defaultFailure, WriteCompletion completion) {
-    if (shouldAttemptXPC()) {
+    if (shouldAttemptDaemon()) {
         routeThroughDaemon(std::move(call), std::move(helperArguments), defaultFailure,
                            std::move(completion));
     } else {
@@ -198,8 +198,8 @@ void PrivilegedSMCWriter::setFanRPM(std::int64_t index, float rpm, WriteCompleti
         return;
     }
     routeWrite([index, rpm](SMCHelperClient& client) { return client.SetFanRPM(index, rpm); },
-               {Cmd::setRPM, std::to_string(index), shortestSpeedText(rpm)}, Text::xpcWriteFailed,
-               std::move(completion));
+               {Cmd::setRPM, std::to_string(index), shortestSpeedText(rpm)},
+               Text::daemonWriteFailed, std::move(completion));
 }
 
 void PrivilegedSMCWriter::setFanMode(std::int64_t index, FanMode mode, WriteCompletion completion) {
@@ -220,7 +220,7 @@ void PrivilegedSMCWriter::setFanMode(std::int64_t index, FanMode mode, WriteComp
     }
     const auto raw = static_cast<std::int64_t>(mode);
     routeWrite([index, raw](SMCHelperClient& client) { return client.SetFanMode(index, raw); },
-               {Cmd::setMode, std::to_string(index), std::to_string(raw)}, Text::xpcWriteFailed,
+               {Cmd::setMode, std::to_string(index), std::to_string(raw)}, Text::daemonWriteFailed,
                std::move(completion));
 }
 
@@ -266,7 +266,7 @@ void PrivilegedSMCWriter::restoreAllFansToAutoSynchronously(double timeoutSecond
             }
             signal->fire();
         });
-    } else if (shouldAttemptXPC()) {
+    } else if (shouldAttemptDaemon()) {
         busQueue_.async([weak, signal] {
             if (auto self = weak.lock()) {
                 (void)self->daemonRoute_.call(

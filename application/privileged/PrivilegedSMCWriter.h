@@ -26,7 +26,7 @@ namespace ventoral {
 namespace PrivilegedWriterText {
 inline constexpr const char* invalidFanOrRPM = "Invalid fan index or RPM value";
 inline constexpr const char* invalidFan = "Invalid fan index";
-inline constexpr const char* xpcWriteFailed = "XPC write failed";
+inline constexpr const char* daemonWriteFailed = "XPC write failed";
 inline constexpr const char* resetFailed = "Reset failed";
 inline constexpr const char* helperNotFound =
     "VentoralHelper binary not found. Please click 'Authorize Fan Control'.";
@@ -64,7 +64,6 @@ class PrivilegedSMCWriter : public FanWriter,
                             public std::enable_shared_from_this<PrivilegedSMCWriter> {
 public:
     static std::shared_ptr<PrivilegedSMCWriter> make(PrivilegedWriterPlatform platform);
-    static PrivilegedSMCWriter& shared();
     ~PrivilegedSMCWriter() override;
 
     // Looked up each time: a package may be installed or removed while this runs.
@@ -94,7 +93,7 @@ public:
     // Waits, at most that long, until a calibration in this process has put its fan back.
     void waitForCalibrationEnd(double timeoutSeconds);
 
-    bool xpcUnavailableForSession() const { return daemonRoute_.isUnavailableForSession(); }
+    bool daemonUnavailableForSession() const { return daemonRoute_.isUnavailableForSession(); }
     // The helper daemon's hand-backs of this process's fans, told on a thread of the bus.
     void onDaemonHandBacks(DaemonHandBackListener listener) {
         daemonRoute_.setHandBackListener(std::move(listener));
@@ -107,7 +106,7 @@ private:
 
     using RootWrite = std::function<std::optional<SMCError>(SMCService&)>;
 
-    bool shouldAttemptXPC() const;
+    bool shouldAttemptDaemon() const;
     void changeUnit(void (*command)(const std::string& systemctl));
     // A write as root, completed before this returns.
     void writeAsRoot(const RootWrite& write, WriteCompletion& completion);
@@ -143,5 +142,8 @@ private:
     SerialQueue busQueue_{"com.tesvane.smcwriter.bus"};
     SerialQueue writerQueue_{"com.tesvane.smcwriter.serial"};
 };
+
+// This process's platform for the writer, over `smc` (which must outlive the writer).
+PrivilegedWriterPlatform processWriterPlatform(SMCService& smc);
 
 } // namespace ventoral

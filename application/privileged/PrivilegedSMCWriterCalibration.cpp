@@ -84,7 +84,7 @@ void PrivilegedSMCWriter::calibrateFan(std::int64_t index, CalibrationProgress p
         FanCalibrationOutcome outcome;
         if (self->isRunningAsRoot()) {
             outcome = self->calibrateAsRoot(index, *job);
-        } else if (auto answered = self->shouldAttemptXPC()
+        } else if (auto answered = self->shouldAttemptDaemon()
                                        ? self->calibrateThroughDaemon(index, *job)
                                        : std::nullopt) {
             outcome = *answered;

@@ -100,7 +100,7 @@ void PrivilegedSMCWriter::setLowPowerModeAsUser(bool enabled, WriteCompletion co
         runElevatedLowPowerModeFallback(value, std::move(completion));
         return;
     }
-    if (!shouldAttemptXPC()) {
+    if (!shouldAttemptDaemon()) {
         runElevatedLowPowerModeFallback(value, std::move(completion));
         return;
     }

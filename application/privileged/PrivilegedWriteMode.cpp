@@ -6,7 +6,7 @@ std::string_view rawValue(PrivilegedWriteMode mode) {
     switch (mode) {
     case PrivilegedWriteMode::directRoot:
         return "Direct Root (Full Hardware Access)";
-    case PrivilegedWriteMode::xpcDaemon:
+    case PrivilegedWriteMode::dbusDaemon:
         return "Privileged XPC Daemon";
     case PrivilegedWriteMode::privilegedHelper:
         return "Privileged Helper Tool";

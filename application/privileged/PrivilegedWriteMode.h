@@ -9,14 +9,14 @@ namespace ventoral {
 // How much the application may do to the fans, and by which route.
 enum class PrivilegedWriteMode {
     directRoot,
-    xpcDaemon,
+    dbusDaemon,
     privilegedHelper,
     unauthorized,
     simulationOnly
 };
 
 inline constexpr std::array<PrivilegedWriteMode, 5> allPrivilegedWriteModes{
-    PrivilegedWriteMode::directRoot, PrivilegedWriteMode::xpcDaemon,
+    PrivilegedWriteMode::directRoot, PrivilegedWriteMode::dbusDaemon,
     PrivilegedWriteMode::privilegedHelper, PrivilegedWriteMode::unauthorized,
     PrivilegedWriteMode::simulationOnly};
 

@@ -21,7 +21,8 @@ SingleInstance::Outcome SingleInstance::claim() {
     }
     // The object first: a second launch that sees the name finds it to call.
     const QString path = QString::fromLatin1(objectPath);
-    const bool exported = bus_.registerObject(path, this, QDBusConnection::ExportAllSlots);
+    const bool exported = bus_.registerObject(path, QString::fromLatin1(serviceName), this,
+                                              QDBusConnection::ExportAllSlots);
     const QString name = QString::fromLatin1(serviceName);
     const auto reply =
         bus_.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,

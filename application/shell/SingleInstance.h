@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/ApplicationId.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <functional>
@@ -10,10 +12,9 @@ namespace ventoral {
 // reopen (its dashboard) instead of running twice.
 class SingleInstance : public QObject {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.tesvane.VentoralController")
 public:
-    static constexpr const char* serviceName = "com.tesvane.VentoralController";
-    static constexpr const char* objectPath = "/com/tesvane/VentoralController";
+    static constexpr const char* serviceName = ApplicationId::name;
+    static constexpr const char* objectPath = ApplicationId::objectPath;
 
     enum class Outcome {
         first,        // this process owns the name now

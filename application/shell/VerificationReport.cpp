@@ -171,15 +171,6 @@ void writeVerificationReport(std::ostream& out, VerificationSources& s) {
     out << "\nALL HARDWARE, POWER & SIMULATION CHECKS PASSED.\n";
 }
 
-void runVerificationAndExit() {
-    VerificationSources sources{SMCService::shared(),          PowerBatteryService::shared(),
-                                FanPresetManager::shared(),    FanSimulationService::shared(),
-                                PrivilegedSMCWriter::shared(), geteuid()};
-    writeVerificationReport(std::cout, sources);
-    std::cout.flush();
-    std::exit(0);
-}
-
 int installHelper(std::ostream& out, PrivilegedSMCWriter& writer, uid_t effectiveUid,
                   const std::string& invocation) {
     out << "=== VENTORAL CONTROLLER: INSTALLING PRIVILEGED HELPER ===\n";
@@ -213,13 +204,6 @@ int installHelper(std::ostream& out, PrivilegedSMCWriter& writer, uid_t effectiv
     }
     out << "Privileged helper installation succeeded!\n";
     return 0;
-}
-
-void runHelperInstallAndExit() {
-    const int status =
-        installHelper(std::cout, PrivilegedSMCWriter::shared(), geteuid(), ownExecutablePath());
-    std::cout.flush();
-    std::exit(status);
 }
 
 } // namespace ventoral

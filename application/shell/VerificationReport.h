@@ -14,7 +14,7 @@
 
 namespace ventoral {
 
-// What the report reads; the process's own services in `runVerificationAndExit`.
+// What the report reads.
 struct VerificationSources {
     SMCService& smc;
     PowerBatteryService& power;
@@ -31,10 +31,6 @@ std::string_view daemonStatusText(DaemonStatus status);
 
 // Prints the verification report, line by line. It writes nothing to the fans.
 void writeVerificationReport(std::ostream& out, VerificationSources& sources);
-
-// The two command-line modes; each ends the process.
-[[noreturn]] void runVerificationAndExit();
-[[noreturn]] void runHelperInstallAndExit();
 
 // The helper installation itself: the exit status it ends with.
 int installHelper(std::ostream& out, PrivilegedSMCWriter& writer, uid_t effectiveUid,

@@ -51,8 +51,7 @@ bool PopoverWindow::isOpen() const {
 void PopoverWindow::toggle(std::optional<QPoint> nativeAnchor) {
     if (open_) {
         close();
-    } else if (!closedByDeactivation_.isValid() ||
-               closedByDeactivation_.elapsed() > reopenGuardMilliseconds) {
+    } else if (!closedByDeactivation_ || now() - *closedByDeactivation_ > reopenGuard) {
         open(nativeAnchor);
     }
 }
@@ -72,7 +71,7 @@ void PopoverWindow::open(std::optional<QPoint> nativeAnchor) {
             if (window_->isActive()) {
                 wasActive_ = true;
             } else if (wasActive_ && open_) {
-                closedByDeactivation_.start();
+                closedByDeactivation_ = now();
                 close();
             }
         });

@@ -2,12 +2,12 @@
 
 #include "application/ui/PopoverPlacement.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +44,8 @@ public:
     // The screens and cursor as the platform gives them, replaceable for tests.
     std::function<std::vector<PopoverScreen>()> screens;
     std::function<QPoint()> cursor;
+    // A monotonic clock, replaceable for tests.
+    std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 
 signals:
     void opened();
@@ -69,8 +71,8 @@ private:
     bool wasActive_ = false;
     // When a click elsewhere closed it: a click on the tray item itself takes the activation
     // first, and its Activate must not open it again at once.
-    QElapsedTimer closedByDeactivation_;
-    static constexpr int reopenGuardMilliseconds = 300;
+    std::optional<std::chrono::steady_clock::time_point> closedByDeactivation_;
+    static constexpr std::chrono::milliseconds reopenGuard{300};
 };
 
 } // namespace ventoral

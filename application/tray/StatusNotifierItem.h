@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/tray/TrayDBusTypes.h"
+#include "core/common/ApplicationId.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -24,7 +25,7 @@ public:
     static constexpr const char* watcherInterface = "org.kde.StatusNotifierWatcher";
     static constexpr const char* itemPath = "/StatusNotifierItem";
     static constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
-    static constexpr const char* id = "com.tesvane.VentoralController";
+    static constexpr const char* id = ApplicationId::name;
     static constexpr const char* title = "Ventoral Controller";
     static constexpr const char* category = "Hardware";
 

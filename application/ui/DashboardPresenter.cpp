@@ -64,7 +64,7 @@ std::optional<RoleColor> selectionFill(bool windowActive, ColorScheme scheme) {
 
 std::string privilegeTitle(PrivilegedWriteMode mode) {
     // The route is D-Bus here; the stored and reported name stays as it is.
-    if (mode == PrivilegedWriteMode::xpcDaemon) {
+    if (mode == PrivilegedWriteMode::dbusDaemon) {
         return "Privileged D-Bus Daemon";
     }
     return text(rawValue(mode));

@@ -1,5 +1,6 @@
 #include "application/ui/EngineAdapter.h"
 
+#include "application/menubar/TrioMenuBarIconRenderer.h"
 #include "application/ui/EngineRecords.h"
 #include "core/telemetry/TelemetrySnapshot.h"
 
@@ -261,7 +262,9 @@ void EngineAdapter::updateMenuBarSettings(const QVariantMap& changes) {
 QImage EngineAdapter::menuBarTrioImage(double pointSize, const QVariant& dark) const {
     const std::optional<bool> isDark =
         dark.isValid() && !dark.isNull() ? std::optional(dark.toBool()) : std::nullopt;
-    return engine_.menuBarTrioImage(pointSize, isDark).value_or(QImage());
+    return TrioMenuBarIconRenderer::renderFor(engine_.menuBarTrioKey(pointSize, isDark),
+                                              engine_.screenScale(), isDark, engine_.systemIsDark())
+        .value_or(QImage());
 }
 
 } // namespace ventoral

@@ -2,6 +2,7 @@
 
 #include "application/ui/DetailRowsPresenter.h"
 #include "application/ui/Palette.h"
+#include "core/common/ApplicationId.h"
 #include "core/menubar/MenuBarLabel.h"
 #include "core/power/BatteryStateSnapshot.h"
 #include "core/power/PowerTelemetrySnapshot.h"
@@ -48,7 +49,7 @@ inline constexpr std::string_view powerDashboard = "Power Dashboard";
 inline constexpr std::string_view batterySettings = "Battery Settings\u2026";
 inline constexpr std::string_view highEnergyImpact = "High Energy Impact";
 inline constexpr std::string_view deletePreset = "Delete Preset";
-inline constexpr std::string_view applicationId = "com.tesvane.VentoralController";
+inline constexpr std::string_view applicationId = ApplicationId::name;
 inline constexpr std::string_view fallbackVersion = "v1.2.2";
 } // namespace PopoverText
 

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "core/control/ThermalPolicy.h"
+
+#include <cstdint>
+#include <string>
+
 // The helper's D-Bus interface and command line, as both programs see them.
 namespace ventoral::HelperProtocol {
 
@@ -60,10 +65,12 @@ inline constexpr const char* notAuthorizedForFans =
 inline constexpr const char* notAuthorizedForProfile =
     "Not authorized to switch the power profile: that needs an active local session or an "
     "administrator's password";
-inline constexpr const char* thermalHoldPrefix = "Fan ";
-inline constexpr const char* thermalHoldSuffix =
-    " stays under automatic control: the CPU reached 95\u00B0C while it was held manually. "
-    "Manual control returns once the CPU is below 88\u00B0C.";
+inline std::string thermalHold(std::int64_t fan) {
+    return "Fan " + std::to_string(fan) + " stays under automatic control: the CPU reached " +
+           ThermalPolicy::degrees(ThermalPolicy::tripCelsius) +
+           " while it was held manually. Manual control returns once the CPU is below " +
+           ThermalPolicy::degrees(ThermalPolicy::rearmCelsius) + ".";
+}
 inline constexpr const char* calibrationStartedPrefix = "Calibrating fan ";
 inline constexpr const char* calibrationBusyPrefix = "A calibration is already running for fan ";
 inline constexpr const char* calibratingPrefix = "Fan ";

@@ -30,8 +30,8 @@ inline constexpr const char* fanCalibrationFileName = "fan-calibration.json";
 
 // Where a distribution package puts them: its policy forbids /usr/local and /etc/systemd/system.
 namespace PackagedPath {
-inline constexpr const char* daemonBinary = "/usr/libexec/com.tesvane.smchelper";
-inline constexpr const char* commandBinary = "/usr/bin/VentoralHelper";
+inline constexpr const char* daemonBinary = VENTORAL_PACKAGED_DAEMON_PATH;
+inline constexpr const char* commandBinary = VENTORAL_PACKAGED_HELPER_PATH;
 inline constexpr const char* unitFile = "/lib/systemd/system/com.tesvane.smchelper.service";
 inline constexpr const char* busPolicyFile =
     "/usr/share/dbus-1/system.d/com.tesvane.smchelper.conf";

@@ -53,7 +53,6 @@ struct LightweightBatteryReading {
 class PowerBatteryService : public std::enable_shared_from_this<PowerBatteryService> {
 public:
     static std::shared_ptr<PowerBatteryService> make(PowerBatteryPlatform platform);
-    static PowerBatteryService& shared();
 
     PowerBatteryReading readAll(bool includeSystemProfilerSync, bool includeTopApps,
                                 std::function<void()> onAsyncUpdate = nullptr);

@@ -39,9 +39,6 @@ public:
     FanPresetManager(const FanPresetManager&) = delete;
     FanPresetManager& operator=(const FanPresetManager&) = delete;
 
-    // The process-wide instance over the user's own defaults.
-    static FanPresetManager& shared();
-
     std::vector<CustomCurvePreset> customPresets() const;
     ActivePresetSelection activeSelection() const;
     ManualRPMMap savedManualRPM() const;

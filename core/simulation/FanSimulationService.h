@@ -52,9 +52,6 @@ public:
     FanSimulationService(const FanSimulationService&) = delete;
     FanSimulationService& operator=(const FanSimulationService&) = delete;
 
-    // The process-wide instance, backed by this machine's clock, uptime and executable.
-    static FanSimulationService& shared();
-
     std::vector<FanInfo> readFans() const;
     std::vector<ThermalSensor> readSensors() const;
     TelemetrySnapshot readSnapshot() const;

@@ -165,8 +165,25 @@ std::optional<double> decodeSMCPowerScalar(std::span<const std::uint8_t> bytes,
 
 namespace ventoral {
 
-FanCalibrationOutcome SmcTransport::calibrateFan(std::int64_t index, const FanCalibrationControl&) {
-    return {false, noCalibrationNeeded(index)};
+namespace {
+
+class NoFanDrivers final : public FanDriverControl {
+public:
+    std::optional<std::set<std::int64_t>> fansTakenOver() override { return std::nullopt; }
+    std::vector<std::string> takeNotices() override { return {}; }
+    std::vector<std::string> unlistedFans() override { return {}; }
+    std::vector<FanLimitsInfo> fanLimits() override { return {}; }
+    bool fanLimitsChanged() override { return false; }
+    FanCalibrationOutcome calibrateFan(std::int64_t index, const FanCalibrationControl&) override {
+        return {false, noCalibrationNeeded(index)};
+    }
+};
+
+} // namespace
+
+FanDriverControl& FanDriverControl::none() {
+    static NoFanDrivers none;
+    return none;
 }
 
 } // namespace ventoral

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/smc/FanDriverControl.h"
 #include "core/smc/FanLimits.h"
 #include "core/smc/SMCKeyData.h"
 
@@ -64,21 +65,8 @@ public:
     virtual bool isOpen() const = 0;
     virtual Reply call(const SMCRecordBytes& input) = 0;
 
-    // The fans this program switched to manual control and has not handed back, as far as a
-    // controller remembers across processes; none from one that keeps no such memory.
-    virtual std::optional<std::set<std::int64_t>> fansTakenOver() { return std::nullopt; }
-    // What is worth telling the user about the writes so far (a fan left at full speed because
-    // its driver refused automatic control), each told once.
-    virtual std::vector<std::string> takeNotices() { return {}; }
-    // The fans the machine has that this controller cannot list, each with why.
-    virtual std::vector<std::string> unlistedFans() { return {}; }
-    // Each listed fan's own name and limits; empty from a controller whose keys say it all.
-    virtual std::vector<FanLimitsInfo> fanLimits() { return {}; }
-    // Whether the fans' limits changed since the last call (a calibration was stored).
-    virtual bool fanLimitsChanged() { return false; }
-    // Measures a fan's limits and keeps them; blocks until done, failed or cancelled.
-    virtual FanCalibrationOutcome calibrateFan(std::int64_t index,
-                                               const FanCalibrationControl& control);
+    // The fan drivers' side of the controller, where it has one.
+    virtual FanDriverControl& drivers() { return FanDriverControl::none(); }
 };
 
 } // namespace ventoral

@@ -88,9 +88,6 @@ public:
     SMCService& operator=(const SMCService&) = delete;
     ~SMCService();
 
-    // The process-wide instance over this machine's transport.
-    static SMCService& shared();
-
     bool open();
     void close();
 

@@ -105,7 +105,7 @@ std::string SMCService::hardwareFanName(std::int64_t index) {
 
 void SMCService::forgetFanLimitsIfChanged() {
     std::lock_guard guard(lock_);
-    if (transport_->fanLimitsChanged()) {
+    if (transport_->drivers().fanLimitsChanged()) {
         fanBoundsCache_.clear();
         fanNameCache_.clear();
         missingKeys_.clear();
@@ -116,20 +116,20 @@ void SMCService::forgetFanLimitsIfChanged() {
 std::vector<FanLimitsInfo> SMCService::fanLimits() {
     forgetFanLimitsIfChanged();
     std::lock_guard guard(lock_);
-    return transport_->fanLimits();
+    return transport_->drivers().fanLimits();
 }
 
 FanCalibrationOutcome SMCService::calibrateFan(std::int64_t fanIndex,
                                                const FanCalibrationControl& control) {
     // Not under `lock`: the controller serialises its own exchanges, and readings go on.
-    FanCalibrationOutcome outcome = transport_->calibrateFan(fanIndex, control);
+    FanCalibrationOutcome outcome = transport_->drivers().calibrateFan(fanIndex, control);
     forgetFanLimitsIfChanged();
     return outcome;
 }
 
 std::vector<std::string> SMCService::unlistedFans() {
     std::lock_guard guard(lock_);
-    return transport_->unlistedFans();
+    return transport_->drivers().unlistedFans();
 }
 
 std::vector<FanInfo> SMCService::readFans() {
@@ -167,7 +167,7 @@ void SMCService::writeFanMode(std::int64_t fanIndex, FanMode mode) {
         std::optional<std::set<std::int64_t>> taken;
         {
             std::lock_guard guard(lock_);
-            taken = transport_->fansTakenOver();
+            taken = transport_->drivers().fansTakenOver();
         }
         // Automatic control is this program's to give back only for fans it took.
         if (isLeftToItsUser(taken, fanIndex, readFanCount())) {

@@ -1,6 +1,7 @@
 #include "helper/daemon/CallerCheck.h"
 
 #include <sdbus-c++/sdbus-c++.h>
+#include <syncstream>
 
 namespace ventoral {
 namespace {
@@ -36,8 +37,8 @@ bool CallerCheck::allowed(const std::string& sender, const char* action) {
     }
     const bool answer = ask(sender, action);
     if (!answer) {
-        log_ << "VentoralHelper: refused " << action << " to " << sender << "\n";
-        log_.flush();
+        std::osyncstream(log_) << "VentoralHelper: refused " << action << " to " << sender << "\n"
+                               << std::flush;
     }
     std::lock_guard guard(lock_);
     answers_[key] = {answer, now};
@@ -69,8 +70,8 @@ bool CallerCheck::ask(const std::string& sender, const char* action) {
             .storeResultsTo(result);
         return std::get<0>(result);
     } catch (const sdbus::Error& error) {
-        log_ << "VentoralHelper: polkit could not be asked (" << error.getName()
-             << "); only root may control the fans\n";
+        std::osyncstream(log_) << "VentoralHelper: polkit could not be asked (" << error.getName()
+                               << ") << std::flush; only root may control the fans\n";
         return false;
     }
 }

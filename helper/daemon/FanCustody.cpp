@@ -1,5 +1,7 @@
 #include "helper/daemon/FanCustody.h"
 
+#include "core/control/ThermalPolicy.h"
+
 #include <cmath>
 
 namespace ventoral {
@@ -56,8 +58,8 @@ bool FanCustody::anyManual() const {
 bool ThermalBackstop::sample(bool anyManual, std::optional<double> packageCelsius,
                              double nowSeconds) {
     // An unreadable or implausible reading does not count as hot, nor end a hot stretch.
-    if (!anyManual ||
-        (packageCelsius && std::isfinite(*packageCelsius) && *packageCelsius < limitCelsius)) {
+    if (!anyManual || (packageCelsius && std::isfinite(*packageCelsius) &&
+                       *packageCelsius < ThermalPolicy::tripCelsius)) {
         hotSince_.reset();
         return false;
     }
@@ -67,7 +69,7 @@ bool ThermalBackstop::sample(bool anyManual, std::optional<double> packageCelsiu
     if (!hotSince_) {
         hotSince_ = nowSeconds;
     }
-    if (nowSeconds - *hotSince_ >= holdSeconds) {
+    if (nowSeconds - *hotSince_ >= ThermalPolicy::backstopHoldSeconds) {
         hotSince_.reset();
         return true;
     }

@@ -36,9 +36,6 @@ private:
 // temperature at or above the limit for the whole hold period asks for automatic control.
 class ThermalBackstop {
 public:
-    static constexpr double limitCelsius = 95;
-    static constexpr double holdSeconds = 10;
-
     // One look, at `nowSeconds` on a monotonic clock. True when it is time to hand back.
     bool sample(bool anyManual, std::optional<double> packageCelsius, double nowSeconds);
 

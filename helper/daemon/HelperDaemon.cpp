@@ -6,6 +6,7 @@
 #include "helper/daemon/CallerCheck.h"
 #include "helper/daemon/FanCalibrations.h"
 #include "helper/daemon/FanCustody.h"
+#include "helper/daemon/Guardian.h"
 #include "helper/daemon/HelperRequests.h"
 #include "helper/metrics/DaemonCounters.h"
 #include "helper/metrics/MetricsCollector.h"
@@ -20,6 +21,7 @@
 #include <exception>
 #include <pthread.h>
 #include <sdbus-c++/sdbus-c++.h>
+#include <syncstream>
 #include <thread>
 
 namespace ventoral {
@@ -30,101 +32,15 @@ constexpr const char* loginPath = "/org/freedesktop/login1";
 constexpr const char* loginManager = "org.freedesktop.login1.Manager";
 constexpr const char* busDaemonName = "org.freedesktop.DBus";
 
-// Why fans go back: the key the signal carries, the log's words, the counter it adds to.
-struct HandBackCause {
-    const char* reason;
-    const char* logged;
-    HandBackKind kind;
-};
-constexpr HandBackCause beforeSleep{HelperProtocol::HandBackReason::sleep, "before sleep",
-                                    HandBackKind::sleep};
-constexpr HandBackCause daemonStopped{HelperProtocol::HandBackReason::stop, "the daemon stopped",
-                                      HandBackKind::stop};
-constexpr HandBackCause tooHot{HelperProtocol::HandBackReason::thermalBackstop,
-                               "the CPU stayed at or above 95 C", HandBackKind::thermalBackstop};
-
-// Tells the bus which fans of `client` went back, and why. Never throws.
-using HandBackAnnouncer = std::function<void(const std::string& reason, const std::string& client,
-                                             const std::vector<std::int64_t>& fans)>;
-
-// What the daemon holds beside the interface: who holds which fan, the sleep inhibitor taken
-// while any fan is manual, and the ways fans are handed back.
-class Guardian {
+// The guardian's ears and voice on the bus: clients that leave, logind's sleep and its delay.
+class GuardianBus {
 public:
-    Guardian(sdbus::IConnection& connection, DirectSMCOperator& smc, ThermalHold& hold,
-             CallerCheck& callers, FanCalibrations& calibrations, HandBackAnnouncer announce,
-             DaemonCounters& counters, std::ostream& log)
-        : smc_(smc), hold_(hold), callers_(callers), calibrations_(calibrations),
-          announce_(std::move(announce)), counters_(counters), log_(log),
-          login_(sdbus::createProxy(connection, loginName, loginPath)),
-          busDaemon_(sdbus::createProxy(connection, busDaemonName, "/org/freedesktop/DBus")) {
-        busDaemon_->uponSignal("NameOwnerChanged")
-            .onInterface(busDaemonName)
-            .call([this](const std::string& name, const std::string&, const std::string& owner) {
-                if (name == loginName && !owner.empty()) {
-                    loginArrived();
-                } else if (owner.empty()) {
-                    clientLeft(name);
-                }
-            });
-        busDaemon_->finishRegistration();
-        login_->uponSignal("PrepareForSleep").onInterface(loginManager).call([this](bool start) {
-            if (start) {
-                handBackEverything(beforeSleep); // then the inhibitor goes, and sleep proceeds
-            }
-        });
-        login_->finishRegistration();
-    }
+    GuardianBus(sdbus::IConnection& connection)
+        : login_(sdbus::createProxy(connection, loginName, loginPath)),
+          busDaemon_(sdbus::createProxy(connection, busDaemonName, "/org/freedesktop/DBus")) {}
 
-    FanCustody& custody() { return custody_; }
-    // Told after fans went back, from the thread that handed them back.
-    std::function<void()> afterHandBack;
-
-    void clientLeft(const std::string& client) {
-        callers_.forget(client);
-        const auto held = custody_.release(client);
-        if (!held.empty()) {
-            const auto handedBack = smc_.handBackFans(held, false);
-            counters_.handedBack(HandBackKind::clientLeft, handedBack.size());
-            report(handedBack, "its client " + client + " left");
-            announce(HelperProtocol::HandBackReason::clientLeft, {{client, held}}, handedBack);
-        }
-        updateInhibitor();
-    }
-
-    // Every fan this program took over goes back as it was; the fans it holds for clients
-    // where the controller remembers nothing. Returns the fans handed back.
-    std::vector<std::int64_t> handBackEverything(const HandBackCause& cause) {
-        calibrations_.cancel(); // a fan being measured goes back by itself
-        const FanCustody::Holdings held = custody_.releaseAll();
-        std::vector<std::int64_t> fans;
-        for (const auto& [client, its] : held) {
-            fans.insert(fans.end(), its.begin(), its.end());
-        }
-        auto handedBack = smc_.handBackFans(fans, true);
-        counters_.handedBack(cause.kind, handedBack.size());
-        report(handedBack, cause.logged);
-        // Told before the inhibitor goes: sleep waits for nothing after that.
-        announce(cause.reason, held, handedBack);
-        updateInhibitor();
-        return handedBack;
-    }
-
-    // The backstop: everything back, and kept there until the CPU has cooled.
-    void thermalHandBack() { hold_.hold(handBackEverything(tooHot)); }
-
-    // `rememberRefusal`: a refusal stops the asking until the hold ends or logind appears.
-    void updateInhibitor(bool rememberRefusal = true) {
-        std::lock_guard guard(inhibitLock_);
-        if (!custody_.anyManual()) {
-            inhibitor_.reset(); // closing our end lets logind go on
-            inhibitRefused_ = false;
-            return;
-        }
-        // Asked once per hold: without logind every write would otherwise wait for a refusal.
-        if (inhibitor_ || inhibitRefused_) {
-            return;
-        }
+    // Asks logind for a sleep delay; nothing when it cannot be had.
+    std::shared_ptr<void> takeSleepDelay() {
         try {
             sdbus::UnixFd fd;
             login_->callMethod("Inhibit")
@@ -133,65 +49,39 @@ public:
                                std::string("Hand the fans back to automatic control first"),
                                std::string("delay"))
                 .storeResultsTo(fd);
-            inhibitor_ = std::move(fd);
+            return std::make_shared<sdbus::UnixFd>(std::move(fd));
         } catch (const sdbus::Error&) {
-            // No logind (containers, tests): nothing to delay, until it appears.
-            inhibitRefused_ = rememberRefusal;
+            return nullptr;
         }
     }
 
-    // Its name may come before its objects: a refusal now leaves the next write to ask.
-    void loginArrived() {
-        {
-            std::lock_guard guard(inhibitLock_);
-            inhibitRefused_ = false;
-        }
-        updateInhibitor(false);
+    // From here on, the guardian hears of clients leaving, logind arriving and sleep.
+    void listen(Guardian& guardian) {
+        busDaemon_->uponSignal("NameOwnerChanged")
+            .onInterface(busDaemonName)
+            .call(
+                [&guardian](const std::string& name, const std::string&, const std::string& owner) {
+                    if (name == loginName && !owner.empty()) {
+                        guardian.loginArrived();
+                    } else if (owner.empty()) {
+                        guardian.clientLeft(name);
+                    }
+                });
+        busDaemon_->finishRegistration();
+        login_->uponSignal("PrepareForSleep")
+            .onInterface(loginManager)
+            .call([&guardian](bool start) {
+                if (start) {
+                    // then the delay goes, and sleep proceeds
+                    guardian.handBackEverything(HandBackCause::beforeSleep());
+                }
+            });
+        login_->finishRegistration();
     }
 
 private:
-    // Each holder hears of its own fans that went back; one that held none of them hears nothing.
-    void announce(const char* reason, const FanCustody::Holdings& held,
-                  const std::vector<std::int64_t>& handedBack) {
-        for (const auto& [client, its] : held) {
-            std::vector<std::int64_t> back;
-            for (std::int64_t fan : its) {
-                if (std::find(handedBack.begin(), handedBack.end(), fan) != handedBack.end()) {
-                    back.push_back(fan);
-                }
-            }
-            if (!back.empty() && announce_) {
-                announce_(reason, client, back);
-            }
-        }
-    }
-
-    void report(const std::vector<std::int64_t>& fans, const std::string& reason) {
-        if (!fans.empty() && afterHandBack) {
-            afterHandBack();
-        }
-        for (std::int64_t fan : fans) {
-            log_ << "VentoralHelper: handed fan " << fan << " back: " << reason << "\n";
-        }
-        for (const std::string& notice : smc_.takeNotices()) {
-            log_ << "VentoralHelper: " << notice << "\n";
-        }
-        log_.flush();
-    }
-
-    DirectSMCOperator& smc_;
-    ThermalHold& hold_;
-    CallerCheck& callers_;
-    FanCalibrations& calibrations_;
-    HandBackAnnouncer announce_;
-    DaemonCounters& counters_;
-    std::ostream& log_;
-    FanCustody custody_;
     std::unique_ptr<sdbus::IProxy> login_;
     std::unique_ptr<sdbus::IProxy> busDaemon_;
-    std::mutex inhibitLock_;
-    std::optional<sdbus::UnixFd> inhibitor_;
-    bool inhibitRefused_ = false;
 };
 
 class SMCHelperDelegate final
@@ -274,7 +164,6 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
     CallerCheck callers(connection, log);
     // Told from the measuring thread; the signals go out once the interface is served.
     std::atomic<SMCHelperDelegate*> announcer{nullptr};
-    std::mutex logLock;
     FanCalibrations calibrations(
         smc,
         [&announcer](std::int64_t index, double fraction, const std::string& message) {
@@ -287,12 +176,9 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
             }
         },
         [&](std::int64_t index, bool succeeded, const std::string& message) {
-            {
-                std::lock_guard guard(logLock);
-                log << "VentoralHelper: calibration of fan " << index << " "
-                    << (succeeded ? "done: " : "failed: ") << message << "\n";
-                log.flush();
-            }
+            std::osyncstream(log) << "VentoralHelper: calibration of fan " << index << " "
+                                  << (succeeded ? "done: " : "failed: ") << message << "\n"
+                                  << std::flush;
             if (auto* delegate = announcer.load()) {
                 try {
                     delegate->emitCalibrationFinished(index, succeeded, message);
@@ -302,19 +188,23 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
         });
     // Hand-backs are told until the last one, after the event loop has ended.
     std::atomic<SMCHelperDelegate*> handBackAnnouncer{nullptr};
-    Guardian guardian(
-        connection, smc, hold, callers, calibrations,
-        [&handBackAnnouncer](const std::string& reason, const std::string& client,
-                             const std::vector<std::int64_t>& fans) {
-            if (auto* delegate = handBackAnnouncer.load()) {
-                try {
-                    delegate->emitFansHandedBack(reason, client, fans);
-                } catch (const sdbus::Error&) {
-                    // The fans are back all the same; only the telling failed.
-                }
+    GuardianBus guardianBus(connection);
+    GuardianLinks links;
+    links.announce = [&handBackAnnouncer](const std::string& reason, const std::string& client,
+                                          const std::vector<std::int64_t>& fans) {
+        if (auto* delegate = handBackAnnouncer.load()) {
+            try {
+                delegate->emitFansHandedBack(reason, client, fans);
+            } catch (const sdbus::Error&) {
+                // The fans are back all the same; only the telling failed.
             }
-        },
-        counters, log);
+        }
+    };
+    links.forgetCaller = [&callers](const std::string& client) { callers.forget(client); };
+    links.cancelCalibration = [&calibrations] { calibrations.cancel(); };
+    links.takeSleepDelay = [&guardianBus] { return guardianBus.takeSleepDelay(); };
+    Guardian guardian(smc, hold, counters, log, std::move(links));
+    guardianBus.listen(guardian);
     std::unique_ptr<MetricsTextfileWriter> metricsWriter;
     if (metrics) {
         auto thermal = std::make_shared<HwmonThermalChannelSource>(metrics->sysfsRoot);
@@ -355,7 +245,7 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
     calibrations.cancelAndWait(); // its end is still told
     announcer = nullptr;
     // Stopped, or the bus went away: no fan stays manual behind us.
-    guardian.handBackEverything(daemonStopped);
+    guardian.handBackEverything(HandBackCause::daemonStopped());
     handBackAnnouncer = nullptr;
     if (metricsWriter) {
         guardian.afterHandBack = nullptr;

@@ -1,9 +1,11 @@
 #include "helper/daemon/HelperRequests.h"
 
+#include "core/control/ThermalPolicy.h"
 #include "core/helper/HelperProtocol.h"
 #include "core/smc/SMCKeys.h"
 
 #include <cmath>
+#include <syncstream>
 
 namespace ventoral {
 namespace {
@@ -44,8 +46,10 @@ std::optional<std::string> HelperRequests::thermalRefusal(std::int64_t index,
                                                           const std::string& sender) {
     auto refusal = hold_.refusal(index, [this] { return smc_.readNumber(SMCKey::cpuPackage); });
     if (refusal) {
-        log_ << "VentoralHelper: refused manual control of fan " << index << " to " << sender
-             << ": the CPU has not cooled below " << ThermalHold::releaseCelsius << " C yet\n";
+        std::osyncstream(log_) << "VentoralHelper: refused manual control of fan " << index
+                               << " to " << sender << ": the CPU has not cooled below "
+                               << ThermalPolicy::rearmCelsius << " C yet\n"
+                               << std::flush;
     }
     return refusal;
 }
@@ -83,8 +87,10 @@ HelperRequests::Result HelperRequests::setFanRPM(std::int64_t index, double rpm,
     }
     // A fan held manual here that no longer is was switched back by someone else.
     if (valid && custody_.holds(index) && !smc_.isFanManual(index)) {
-        log_ << "VentoralHelper: fan " << index << " was switched away from manual control by "
-             << "another program since " << sender << " last set it\n";
+        std::osyncstream(log_) << "VentoralHelper: fan " << index
+                               << " was switched away from manual control by "
+                               << "another program since " << sender << " last set it\n"
+                               << std::flush;
     }
     const bool succeeded = smc_.setFanRPM(index, speed);
     if (valid) {
@@ -93,8 +99,9 @@ HelperRequests::Result HelperRequests::setFanRPM(std::int64_t index, double rpm,
     if (succeeded) {
         return {true, {}};
     }
-    log_ << "VentoralHelper: writing " << rpm << " RPM to fan " << index << " for " << sender
-         << " failed\n";
+    std::osyncstream(log_) << "VentoralHelper: writing " << rpm << " RPM to fan " << index
+                           << " for " << sender << " failed\n"
+                           << std::flush;
     return failed(Reply::rpmFailedPrefix + std::to_string(index));
 }
 
@@ -127,8 +134,9 @@ HelperRequests::Result HelperRequests::setFanMode(std::int64_t index, std::int64
     if (succeeded) {
         return {true, {}};
     }
-    log_ << "VentoralHelper: switching fan " << index << " to mode " << mode << " for " << sender
-         << " failed\n";
+    std::osyncstream(log_) << "VentoralHelper: switching fan " << index << " to mode " << mode
+                           << " for " << sender << " failed\n"
+                           << std::flush;
     return failed(Reply::modeFailedPrefix + std::to_string(index));
 }
 
@@ -141,7 +149,8 @@ HelperRequests::Result HelperRequests::resetAllFansToAuto() {
         custodyChanged_();
         return {true, {}};
     }
-    log_ << "VentoralHelper: resetting every fan to automatic control failed\n";
+    std::osyncstream(log_) << "VentoralHelper: resetting every fan to automatic control failed\n"
+                           << std::flush;
     return failed(Reply::resetFailed);
 }
 
@@ -170,7 +179,9 @@ HelperRequests::Result HelperRequests::calibrate(std::int64_t index, const std::
     if (auto refusal = calibrations_->start(index)) {
         return refused(*refusal);
     }
-    log_ << "VentoralHelper: calibrating fan " << index << " for " << sender << "\n";
+    std::osyncstream(log_) << "VentoralHelper: calibrating fan " << index << " for " << sender
+                           << "\n"
+                           << std::flush;
     return {true, Reply::calibrationStartedPrefix + std::to_string(index)};
 }
 

@@ -1,5 +1,6 @@
 #include "helper/daemon/ThermalHold.h"
 
+#include "core/control/ThermalPolicy.h"
 #include "core/helper/HelperProtocol.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/sysfs/SysfsFiles.h"
@@ -51,7 +52,7 @@ std::optional<std::string> ThermalHold::refusal(std::int64_t fan,
         return std::nullopt;
     }
     if (auto celsius = packageCelsius();
-        celsius && std::isfinite(*celsius) && *celsius < releaseCelsius) {
+        celsius && std::isfinite(*celsius) && *celsius < ThermalPolicy::rearmCelsius) {
         held_.clear();
         store();
         return std::nullopt;
@@ -59,8 +60,7 @@ std::optional<std::string> ThermalHold::refusal(std::int64_t fan,
     if (!held_.contains(fan)) {
         return std::nullopt;
     }
-    return HelperProtocol::Reply::thermalHoldPrefix + std::to_string(fan) +
-           HelperProtocol::Reply::thermalHoldSuffix;
+    return HelperProtocol::Reply::thermalHold(fan);
 }
 
 } // namespace ventoral

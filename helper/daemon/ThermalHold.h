@@ -11,13 +11,11 @@
 namespace ventoral {
 
 // Fans the thermal backstop handed back stay under automatic control until the CPU package has
-// cooled below the release temperature, so that a client that takes them straight back cannot
+// cooled below the re-arm temperature, so that a client that takes them straight back cannot
 // fight the backstop. Kept in a file beside the fans' memory, so the daemon and a one-shot
 // command run see the same holds.
 class ThermalHold {
 public:
-    static constexpr double releaseCelsius = 88;
-
     using PackageReader = std::function<std::optional<double>()>;
 
     // The holds already recorded in `folder` (empty: none, and none are kept on disk).

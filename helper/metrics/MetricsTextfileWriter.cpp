@@ -4,6 +4,7 @@
 #include "platform/files/AtomicFile.h"
 
 #include <filesystem>
+#include <syncstream>
 #include <utility>
 
 namespace ventoral {
@@ -92,16 +93,17 @@ void MetricsTextfileWriter::writeOnce() {
     std::string why;
     if (writeFileAtomically(path, exposition_(), 0644, &why)) {
         if (!lastFailure_.empty()) {
-            log_ << "VentoralHelper: metrics written to " << path << " again\n";
-            log_.flush();
+            std::osyncstream(log_) << "VentoralHelper: metrics written to " << path << " again\n"
+                                   << std::flush;
             lastFailure_.clear();
         }
         return;
     }
     // Once per kind of failure: a full disk must not fill the journal as well.
     if (why != lastFailure_) {
-        log_ << "VentoralHelper: metrics could not be written to " << path << ": " << why << "\n";
-        log_.flush();
+        std::osyncstream(log_) << "VentoralHelper: metrics could not be written to " << path << ": "
+                               << why << "\n"
+                               << std::flush;
         lastFailure_ = why;
     }
 }

@@ -129,7 +129,7 @@ bool DirectSMCOperator::neverTakenOver(std::int64_t index) {
     {
         std::lock_guard guard(lock_);
         if (openUnlocked()) {
-            taken = transport_->fansTakenOver();
+            taken = transport_->drivers().fansTakenOver();
         }
     }
     return isLeftToItsUser(taken, index, readFanCount());
@@ -149,7 +149,7 @@ bool DirectSMCOperator::setFanRPM(std::int64_t index, float rpm) {
     {
         // A calibration stored by another helper process changes how speeds become duties.
         std::lock_guard guard(lock_);
-        (void)transport_->fanLimitsChanged();
+        (void)transport_->drivers().fanLimitsChanged();
     }
     if (!isFanIndex(index) || !std::isfinite(rpm)) {
         return false;
@@ -176,7 +176,7 @@ std::vector<std::int64_t> DirectSMCOperator::handBackFans(const std::vector<std:
     {
         std::lock_guard guard(lock_);
         if (openUnlocked()) {
-            taken = transport_->fansTakenOver();
+            taken = transport_->drivers().fansTakenOver();
         }
     }
     std::set<std::int64_t> wanted(fans.begin(), fans.end());
@@ -205,12 +205,12 @@ bool DirectSMCOperator::isFanManual(std::int64_t index) {
 
 std::vector<std::string> DirectSMCOperator::takeNotices() {
     std::lock_guard guard(lock_);
-    return transport_->takeNotices();
+    return transport_->drivers().takeNotices();
 }
 
 std::vector<FanLimitsInfo> DirectSMCOperator::fanLimits() {
     std::lock_guard guard(lock_);
-    return openUnlocked() ? transport_->fanLimits() : std::vector<FanLimitsInfo>{};
+    return openUnlocked() ? transport_->drivers().fanLimits() : std::vector<FanLimitsInfo>{};
 }
 
 FanCalibrationOutcome DirectSMCOperator::calibrateFan(std::int64_t index,
@@ -223,7 +223,7 @@ FanCalibrationOutcome DirectSMCOperator::calibrateFan(std::int64_t index,
     }
     // Not under `lock`: the controller serialises its own exchanges, so the backstop's
     // readings and other fans' writes go on while this one is measured.
-    return transport_->calibrateFan(index, control);
+    return transport_->drivers().calibrateFan(index, control);
 }
 
 } // namespace ventoral

@@ -1,5 +1,6 @@
 #include "platform/defaults/FileDefaultsStore.h"
 
+#include "core/common/ApplicationId.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/system/ProcessEnvironment.h"
 
@@ -17,7 +18,7 @@
 namespace ventoral {
 namespace {
 
-constexpr const char* applicationFolder = "com.tesvane.VentoralController";
+constexpr const char* applicationFolder = ApplicationId::name;
 
 // Creates each missing folder of `path`, private to the user.
 bool makeFolders(const std::string& path) {

@@ -1,114 +1,40 @@
-// Measuring a duty-steered fan's real limits, and what the controller says of every fan's.
-#include "platform/hwmon/HwmonSmcTransport.h"
+// Measuring a duty-steered fan's real limits and keeping them.
+#include "platform/hwmon/HwmonFanCalibration.h"
+
+#include "core/smc/SMCProtocol.h"
 #include "platform/sysfs/SysfsFiles.h"
 
 #include <cmath>
 
 namespace ventoral {
 
-std::vector<FanLimitsInfo> HwmonSmcTransport::fanLimits() {
-    std::lock_guard guard(mutex_);
-    if (rescanNeeded_) {
-        buildUnlocked();
-    }
-    std::vector<FanLimitsInfo> limits;
-    for (const auto& steering : steering_) {
-        limits.push_back(steering.info);
-    }
-    return limits;
-}
+HwmonFanCalibration::HwmonFanCalibration(HwmonFanStateWriter& fanState, std::mutex& lock,
+                                         FanCalibrationStore& store, std::function<double()> clock,
+                                         std::function<void(double)> sleep)
+    : fanState_(fanState), lock_(lock), store_(store), clock_(std::move(clock)),
+      sleep_(std::move(sleep)) {}
 
-bool HwmonSmcTransport::fanLimitsChanged() {
-    std::lock_guard guard(mutex_);
-    const double now = clock_();
-    if (now >= lastStampCheck_ && now - lastStampCheck_ < stampCheckInterval) {
-        return false;
-    }
-    lastStampCheck_ = now;
-    auto stamp = calibrations_.stamp();
-    if (stamp == calibrationStamp_) {
-        return false;
-    }
-    calibrationStamp_ = stamp; // told once
-    rescanNeeded_ = true;
-    return true;
-}
-
-void HwmonSmcTransport::setCalibrationTiming(const FanCalibrationTiming& timing) {
-    std::lock_guard guard(mutex_);
-    calibrationTiming_ = timing;
-}
-
-std::optional<FanControlMemory::Original>
-HwmonSmcTransport::currentState(const HwmonFanChannel& fan) const {
-    FanControlMemory::Original state;
-    if (auto modeFile = hwmonModeFile(fan)) {
-        auto enable = sysfs::readInteger(*modeFile);
-        if (!enable) {
-            return std::nullopt;
-        }
-        state.enable = *enable;
-    }
-    state.pwm = sysfs::readInteger(*fan.pwm);
-    if (!state.pwm) {
-        return std::nullopt;
-    }
-    return state;
-}
-
-FanCalibrationOutcome HwmonSmcTransport::calibrateFan(std::int64_t index,
-                                                      const FanCalibrationControl& control) {
-    HwmonFanChannel fan;
-    HwmonFanSteering steering;
-    std::string cpuInput;
-    {
-        std::lock_guard guard(mutex_);
-        if (rescanNeeded_) {
-            buildUnlocked();
-        }
-        if (index < 0 || static_cast<std::size_t>(index) >= fans_.size()) {
-            return {false, noSuchFan(index)};
-        }
-        fan = fans_[static_cast<std::size_t>(index)];
-        steering = steering_[static_cast<std::size_t>(index)];
-        cpuInput = cpuPackageInput_;
-    }
-    const std::string name =
-        steering.info.name.empty() ? "Fan " + std::to_string(index) : steering.info.name;
-    if (!steering.info.calibratable) {
-        return {false, noCalibrationNeeded(steering.info)};
-    }
-    if (cpuInput.empty()) {
-        // Minutes at low duties need a CPU temperature to stop on.
-        return {false, name + ": not calibrated: no CPU temperature can be watched meanwhile"};
-    }
-    return measureAndStore(fan, name, cpuInput, control);
-}
-
-FanCalibrationOutcome HwmonSmcTransport::measureAndStore(const HwmonFanChannel& fan,
-                                                         const std::string& name,
-                                                         const std::string& cpuInput,
-                                                         const FanCalibrationControl& control) {
-    auto before = currentState(fan);
+HwmonFanCalibration::Result HwmonFanCalibration::measureAndStore(
+    const HwmonFanChannel& fan, const std::string& name, const std::string& cpuInput,
+    const FanCalibrationTiming& timing, const FanCalibrationControl& control) {
+    auto before = fanState_.currentState(fan);
     if (!before) {
-        return {false, name + ": its present setting cannot be read, so it is left alone"};
+        return {{false, name + ": its present setting cannot be read, so it is left alone"}, false};
     }
-    FanCalibrationTiming timing;
     std::optional<FanControlMemory::Original> handBackState;
     bool heldBefore = false;
     {
-        std::lock_guard guard(mutex_);
-        timing = calibrationTiming_;
-        handBackState = memory_.recall(fan.id);
+        std::lock_guard guard(lock_);
+        handBackState = fanState_.remembered(fan);
         heldBefore = handBackState.has_value();
-        takeOver(fan); // a crash mid-way leaves the hand-back something to restore
+        fanState_.takeOver(fan); // a crash mid-way leaves the hand-back something to restore
         if (fan.pwmEnable) {
-            if (int error = write_(*fan.pwmEnable, "1"); error != 0) {
-                restore(fan, *before);
+            if (int error = fanState_.writeAttribute(*fan.pwmEnable, "1"); error != 0) {
+                fanState_.restore(fan, *before);
                 if (!heldBefore) {
-                    memory_.forget(fan.id);
+                    fanState_.forget(fan);
                 }
-                return {false, name + ": it cannot be taken to manual control"};
+                return {{false, name + ": it cannot be taken to manual control"}, false};
             }
         }
     }
@@ -118,7 +44,9 @@ FanCalibrationOutcome HwmonSmcTransport::measureAndStore(const HwmonFanChannel& 
             auto rpm = sysfs::readInteger(fan.input);
             return rpm ? std::optional<double>(static_cast<double>(*rpm)) : std::nullopt;
         },
-        [this, &fan](int duty) { return write_(*fan.pwm, std::to_string(duty)) == 0; },
+        [this, &fan](int duty) {
+            return fanState_.writeAttribute(*fan.pwm, std::to_string(duty)) == 0;
+        },
         [&cpuInput]() -> std::optional<double> {
             auto milli = cpuInput.empty() ? std::nullopt : sysfs::readInteger(cpuInput);
             return milli ? std::optional<double>(static_cast<double>(*milli) / 1000) : std::nullopt;
@@ -135,40 +63,35 @@ FanCalibrationOutcome HwmonSmcTransport::measureAndStore(const HwmonFanChannel& 
         run.failure = "it failed unexpectedly"; // the fan goes back all the same
     }
 
-    WriteOutcome restored;
+    HwmonFanStateWriter::Outcome restored;
     {
-        std::lock_guard guard(mutex_);
+        std::lock_guard guard(lock_);
         // A hand-back while it was measured (a reset, sleep, the backstop) gave the fan back for
         // good: it goes to that state, not to the manual one it was held in before.
-        const bool handedBackMeanwhile = heldBefore && !memory_.recall(fan.id);
-        restored = restore(fan, handedBackMeanwhile ? *handBackState : *before);
+        const bool handedBackMeanwhile = heldBefore && !fanState_.remembered(fan);
+        restored = fanState_.restore(fan, handedBackMeanwhile ? *handBackState : *before);
         if (!heldBefore && restored.kernelReturn == SMCReturn::success) {
-            memory_.forget(fan.id);
+            fanState_.forget(fan);
         }
     }
     const std::string putBack =
         restored.kernelReturn == SMCReturn::success ? "" : " It could not be put back as it was.";
     if (!run.measurement) {
-        return {false, name + ": calibration stopped: " + run.failure + "." + putBack};
+        return {{false, name + ": calibration stopped: " + run.failure + "." + putBack}, false};
     }
     const FanMeasurement& m = *run.measurement;
     FanCalibration calibration{fan.devicePath, fan.chip,     fan.number,   m.stopDuty,
                                m.startDuty,    m.minimumRPM, m.maximumRPM, m.points};
     std::string error;
-    if (!calibrations_.save(calibration, &error)) {
-        return {false, name + ": measured, but not stored: " + error + "." + putBack};
-    }
-    {
-        std::lock_guard guard(mutex_);
-        rescanNeeded_ = true;
-        lastStampCheck_ = -std::numeric_limits<double>::infinity(); // looked at next time
+    if (!store_.save(calibration, &error)) {
+        return {{false, name + ": measured, but not stored: " + error + "." + putBack}, false};
     }
     std::string summary = name + ": " + std::to_string(std::lround(m.minimumRPM)) + " to " +
                           std::to_string(std::lround(m.maximumRPM)) + " RPM, from duty " +
                           std::to_string(m.startDuty);
     summary +=
         m.stopDuty ? "; it stops at duty " + std::to_string(*m.stopDuty) : "; it never stops";
-    return {restored.kernelReturn == SMCReturn::success, summary + "." + putBack};
+    return {{restored.kernelReturn == SMCReturn::success, summary + "." + putBack}, true};
 }
 
 } // namespace ventoral

@@ -73,10 +73,4 @@ PowerBatteryPlatform linuxPowerBatteryPlatform(SMCService& smc,
     return p;
 }
 
-PowerBatteryService& PowerBatteryService::shared() {
-    static std::shared_ptr<PowerBatteryService> instance =
-        make(linuxPowerBatteryPlatform(SMCService::shared(), WatchedLowPowerMode::shared()));
-    return *instance;
-}
-
 } // namespace ventoral

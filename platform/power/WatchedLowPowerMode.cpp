@@ -27,11 +27,6 @@ WatchedLowPowerMode::~WatchedLowPowerMode() {
     }
 }
 
-std::shared_ptr<WatchedLowPowerMode> WatchedLowPowerMode::shared() {
-    static auto instance = std::make_shared<WatchedLowPowerMode>(sysfsRoot(), openSystemBus);
-    return instance;
-}
-
 bool WatchedLowPowerMode::isEnabled() {
     startWatching(); // before the first read, so that no change falls between them
     std::lock_guard guard(mutex_);

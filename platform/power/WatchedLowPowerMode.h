@@ -23,9 +23,6 @@ public:
     WatchedLowPowerMode(const WatchedLowPowerMode&) = delete;
     WatchedLowPowerMode& operator=(const WatchedLowPowerMode&) = delete;
 
-    // The process's own, over this machine.
-    static std::shared_ptr<WatchedLowPowerMode> shared();
-
     bool isEnabled();
     // Called (on a watching thread) with the new value whenever it changes.
     void subscribe(std::function<void(bool)> onChange);

@@ -31,9 +31,4 @@ std::unique_ptr<SMCService> makeProcessSMCService() {
     return std::make_unique<SMCService>(std::move(transport), std::move(channels));
 }
 
-SMCService& SMCService::shared() {
-    static std::unique_ptr<SMCService> instance = makeProcessSMCService();
-    return *instance;
-}
-
 } // namespace ventoral

@@ -77,7 +77,9 @@ std::string commonEntryText(const std::string& program) {
            "Exec=" +
            Autostart::execArgument(program) +
            "\n"
-           "Icon=com.tesvane.VentoralController\n"
+           "Icon=" +
+           std::string(ApplicationId::name) +
+           "\n"
            "Terminal=false\n";
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/ApplicationId.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +12,7 @@ namespace ventoral {
 // login.
 class Autostart {
 public:
-    static constexpr std::string_view entryName = "com.tesvane.VentoralController.desktop";
+    static constexpr std::string_view entryName = ApplicationId::desktopEntryFile;
 
     // `folder` is the autostart folder; `program` the absolute path the entry starts.
     Autostart(std::string folder, std::string program);

@@ -1,5 +1,6 @@
 #include "platform/system/ContestedFansNote.h"
 
+#include "core/common/ApplicationId.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/sysfs/SysfsFiles.h"
 
@@ -13,8 +14,9 @@ namespace {
 
 std::string userRuntimeFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime && *runtime == '/' ? std::string(runtime) + "/com.tesvane.VentoralController"
-                                      : std::string();
+    return runtime && *runtime == '/'
+               ? std::string(runtime) + "/" + std::string(ApplicationId::name)
+               : std::string();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/engine/FanViewModel.h"
+#include "application/shell/ControllerServices.h"
 #include "core/common/DefaultsStore.h"
 #include "platform/power/SharedPowerBatteryService.h"
 #include "platform/power/WatchedLowPowerMode.h"

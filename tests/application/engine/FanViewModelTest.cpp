@@ -4,6 +4,7 @@
 #include "platform/hwmon/HwmonSmcTransport.h"
 #include "tests/application/engine/EngineRig.h"
 #include "tests/support/CommaLocale.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/SysfsFixture.h"
 
 #include <QLocale>
@@ -128,10 +129,10 @@ TEST(FanViewModelLoop, PrivilegeRecheckAuthorizes) {
     rig.writer.status = PrivilegedWriteMode::unauthorized;
     rig.engine->checkHardware();
     EXPECT_FALSE(rig.engine->isAuthorized());
-    rig.writer.status = PrivilegedWriteMode::xpcDaemon;
+    rig.writer.status = PrivilegedWriteMode::dbusDaemon;
     rig.engine->telemetryTick();
     EXPECT_TRUE(rig.engine->isAuthorized());
-    EXPECT_EQ(rig.engine->privilegeStatus(), PrivilegedWriteMode::xpcDaemon);
+    EXPECT_EQ(rig.engine->privilegeStatus(), PrivilegedWriteMode::dbusDaemon);
 }
 
 TEST(FanViewModelWatchdog, Cases) {
@@ -346,10 +347,10 @@ TEST(FanViewModelLoop, RunsOnAFixtureMachineAndTheTimerTicks) {
     EXPECT_NEAR(engine.cpuTemperature(), 48.25, 0.01); // Tctl
 
     engine.setPopoverVisible(true); // every 2 s
+    ASSERT_EQ(engine.scheduledInterval(), 2.0);
     desktop.write("devices/platform/nct6775.656/hwmon/hwmon2/fan1_input", "1500");
-    QSignalSpy fans(&engine, &FanViewModel::fansChanged);
-    EXPECT_TRUE(fans.wait(3000)); // the timer fired and the poll saw the change
-    EXPECT_EQ(engine.fans()[1].currentRPM, 1500);
+    // The timer fired and the poll saw the change; the bound only ends a hang.
+    EXPECT_TRUE(testing::eventually([&] { return engine.fans()[1].currentRPM == 1500; }, 30000));
 }
 
 TEST(FanViewModelReadouts, AveragesLabelAndImage) {
@@ -373,7 +374,9 @@ TEST(FanViewModelReadouts, AveragesLabelAndImage) {
     EXPECT_EQ(rig.engine->menuBarTrioKey(9.6, true).pointSize, 12);
     EXPECT_EQ(rig.engine->menuBarTrioKey(16.4, true).pointSize, 16);
     // The icon of the engine's own state, 22 points at the screen's scale of 2 drawn twice over.
-    auto image = rig.engine->menuBarTrioImage(22, false);
+    auto image = TrioMenuBarIconRenderer::renderFor(rig.engine->menuBarTrioKey(22, false),
+                                                    rig.engine->screenScale(), false,
+                                                    rig.engine->systemIsDark());
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(88, 88));
     EXPECT_EQ(image->devicePixelRatio(), 4);

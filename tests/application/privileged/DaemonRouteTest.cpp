@@ -64,7 +64,7 @@ TEST_F(DaemonRoute, WritesGoOverTheBusAndFallBackWhenItFails) {
     daemon->stop(SIGTERM);
     auto gone = write([](auto& w, auto c) { w.setFanMode(2, FanMode::manual, c); });
     EXPECT_EQ(describe(gone.result), "success");
-    EXPECT_TRUE(rig.writer()->xpcUnavailableForSession());
+    EXPECT_TRUE(rig.writer()->daemonUnavailableForSession());
     auto next = write([](auto& w, auto c) { w.setFanMode(2, FanMode::automatic, c); });
     EXPECT_EQ(rig.log(), "set-mode 2 1\nset-mode 2 0\n");
 
@@ -75,7 +75,7 @@ TEST_F(DaemonRoute, WritesGoOverTheBusAndFallBackWhenItFails) {
     Outcome authorized;
     rig.writer()->authorize(authorized.completion());
     rig.wait(authorized);
-    EXPECT_FALSE(rig.writer()->xpcUnavailableForSession());
+    EXPECT_FALSE(rig.writer()->daemonUnavailableForSession());
 }
 
 TEST_F(DaemonRoute, ARefusalFallsBackToASetuidHelper) {

@@ -67,9 +67,9 @@ TEST(PrivilegedSMCWriter, ModeDecision) {
          Mode::privilegedHelper},
         {"installed, unit not enabled", [](Rig& r) { r.installed(true, "disabled"); },
          Mode::privilegedHelper},
-        {"installed and enabled", [](Rig& r) { r.installed(true, "enabled"); }, Mode::xpcDaemon},
+        {"installed and enabled", [](Rig& r) { r.installed(true, "enabled"); }, Mode::dbusDaemon},
         {"unit present, helper root's but not set-user-id",
-         [](Rig& r) { r.installed(false, "disabled"); }, Mode::xpcDaemon},
+         [](Rig& r) { r.installed(false, "disabled"); }, Mode::dbusDaemon},
         {"unit present, helper not root's",
          [](Rig& r) {
              r.installed(false, "enabled");
@@ -81,7 +81,7 @@ TEST(PrivilegedSMCWriter, ModeDecision) {
          Mode::unauthorized},
         // A package registers its daemon: no prompt at first use.
         {"a package, its unit enabled", [](Rig& r) { r.packaged(false, "enabled"); },
-         Mode::xpcDaemon},
+         Mode::dbusDaemon},
         {"a package, its unit disabled", [](Rig& r) { r.packaged(true, "disabled"); },
          Mode::privilegedHelper},
         {"a package beside a self-install whose unit is enabled",
@@ -89,7 +89,7 @@ TEST(PrivilegedSMCWriter, ModeDecision) {
              r.installed(false, "enabled");
              r.packaged(false, "enabled");
          },
-         Mode::xpcDaemon},
+         Mode::dbusDaemon},
     };
     if (geteuid() != 0) {
         GTEST_SKIP() << "files owned by root need root";

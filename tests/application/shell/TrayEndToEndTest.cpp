@@ -247,10 +247,15 @@ TEST_F(TrayEndToEnd, UnderAWindowManagerTheXEmbedIconsClicksWorkAndThePopoverSit
     xdotool({"keyup", "ctrl"});
     ASSERT_TRUE(waitUntil([&] { return find(menu).has_value(); }, 15)) << app->errorOutput();
     EXPECT_FALSE(find(popover).has_value()) << "Control and a click is the menu, not the popover";
-    // A shown menu takes the keyboard a moment after it is mapped.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xdotool({"key", "ctrl+q"});
-    EXPECT_TRUE(waitUntil([&] { return !app->isRunning(); }, 15)) << app->errorOutput();
+    // A shown menu takes the keyboard a moment after it is mapped: the shortcut is pressed
+    // again until it is heard.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            xdotool({"key", "ctrl+q"});
+            return waitUntil([&] { return !app->isRunning(); }, 0.5);
+        },
+        15))
+        << app->errorOutput();
     EXPECT_EQ(app->stop(SIGTERM), 0) << app->errorOutput();
     EXPECT_EQ(enable(1), automatic) << "nothing left under manual control";
 }

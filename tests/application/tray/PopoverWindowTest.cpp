@@ -12,7 +12,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -82,6 +81,8 @@ TEST_F(Popover, ActivateTogglesAndEachOpeningStartsOnTheSummary) {
 }
 
 TEST_F(Popover, LosingActivationClosesIt) {
+    auto at = std::chrono::steady_clock::now();
+    popover->now = [&at] { return at; };
     popover->open(QPoint(1000, 16));
     ASSERT_TRUE(popover->isOpen());
     if (!eventually([&] { return popover->window()->isActive(); }, 2000)) {
@@ -96,7 +97,10 @@ TEST_F(Popover, LosingActivationClosesIt) {
     // The click that took the activation was on the tray item: its Activate does not reopen.
     popover->toggle(std::nullopt);
     EXPECT_FALSE(popover->isOpen());
-    QThread::msleep(350);
+    at += std::chrono::milliseconds(300);
+    popover->toggle(std::nullopt);
+    EXPECT_FALSE(popover->isOpen()) << "still the same click";
+    at += std::chrono::milliseconds(1);
     popover->toggle(std::nullopt);
     EXPECT_TRUE(popover->isOpen());
     popover->close();

@@ -1,6 +1,7 @@
 #include "application/ui/DashboardModel.h"
 
 #include "application/engine/ScenarioEngine.h"
+#include "application/menubar/TrioMenuBarIconRenderer.h"
 #include "application/ui/CurveEditorModel.h"
 #include "application/ui/DashboardPagesModel.h"
 #include "tests/application/engine/EngineRig.h"
@@ -199,12 +200,20 @@ TEST(MenuBarPageModel, RowsWriteOneFieldOfTheEngineSettings) {
         << "shown again with the value it had";
 }
 
+// The tray's own icon of the engine's state, as the tray draws it.
+QImage trayImage(const FanViewModel& engine) {
+    return TrioMenuBarIconRenderer::renderFor(engine.menuBarTrioKey(22, std::nullopt),
+                                              engine.screenScale(), std::nullopt,
+                                              engine.systemIsDark())
+        .value_or(QImage());
+}
+
 TEST(MenuBarPageModel, ThePreviewBackgroundRedrawsTheMiniaturesAndLeavesTheTrayAlone) {
     Rig rig;
     PanelTheme theme;
     DashboardModel dashboard(*rig.engine, theme);
     MenuBarPageModel page(*rig.engine, theme, dashboard);
-    const QImage tray = rig.engine->menuBarTrioImage(22, std::nullopt).value_or(QImage());
+    const QImage tray = trayImage(*rig.engine);
     const QImage light =
         page.variantMiniature(QStringLiteral("trioBottomStyle"), QStringLiteral("arc"));
     ASSERT_FALSE(light.isNull());
@@ -216,8 +225,7 @@ TEST(MenuBarPageModel, ThePreviewBackgroundRedrawsTheMiniaturesAndLeavesTheTrayA
         page.variantMiniature(QStringLiteral("trioBottomStyle"), QStringLiteral("arc"));
     EXPECT_NE(dark, light) << "drawn with the dark palette";
     EXPECT_FALSE(theme.dark()) << "the panels' own scheme is untouched";
-    EXPECT_EQ(rig.engine->menuBarTrioImage(22, std::nullopt).value_or(QImage()), tray)
-        << "and so is the tray's icon";
+    EXPECT_EQ(trayImage(*rig.engine), tray) << "and so is the tray's icon";
     dashboard.resetViewState();
     EXPECT_FALSE(page.previewIsDark()) << "a new dashboard follows the scheme again";
 }

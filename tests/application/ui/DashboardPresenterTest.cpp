@@ -83,7 +83,7 @@ TEST(Dashboard, HardwareFooter) {
          "Simulated Hardware", "Use Real Hardware"},
         {"authorized", false, 2, true, PrivilegedWriteMode::directRoot, ColorRole::green,
          "Direct Root (Full Hardware Access)", "Simulate Hardware"},
-        {"daemon named for this platform", false, 1, true, PrivilegedWriteMode::xpcDaemon,
+        {"daemon named for this platform", false, 1, true, PrivilegedWriteMode::dbusDaemon,
          ColorRole::green, "Privileged D-Bus Daemon", "Simulate Hardware"},
         {"unauthorized", false, 2, false, PrivilegedWriteMode::unauthorized, ColorRole::yellow,
          "Auth Required", "Simulate Hardware"},

@@ -1,7 +1,9 @@
-// The process's engine over the process's services.
-#include "application/engine/FanViewModel.h"
-#include "application/privileged/PrivilegedSMCWriter.h"
-#include "platform/power/WatchedLowPowerMode.h"
+#include "application/shell/ControllerServices.h"
+
+#include "platform/defaults/FileDefaultsStore.h"
+#include "platform/power/PowerProfiles.h"
+#include "platform/power/SharedPowerBatteryService.h"
+#include "platform/smc/SharedSMCService.h"
 #include "platform/system/ContestedFansNote.h"
 #include "platform/system/ProcessEnvironment.h"
 
@@ -38,14 +40,41 @@ FanViewModelCollaborators linuxEngineCollaborators(SMCService& smc, FanSimulatio
     return c;
 }
 
-FanViewModel& FanViewModel::shared() {
-    // Lives as long as the process.
-    static FanViewModel* engine = new FanViewModel(
-        linuxEngineCollaborators(SMCService::shared(), FanSimulationService::shared(),
-                                 PowerBatteryService::shared(), FanPresetManager::shared(),
-                                 PrivilegedSMCWriter::shared(), WatchedLowPowerMode::shared()),
-        true);
-    return *engine;
+ControllerServices::ControllerServices()
+    : smc_(makeProcessSMCService()),
+      lowPower_(std::make_shared<WatchedLowPowerMode>(sysfsRoot(), openSystemBus)),
+      power_(PowerBatteryService::make(linuxPowerBatteryPlatform(*smc_, lowPower_))),
+      presets_(std::make_unique<FanPresetManager>(
+          std::make_shared<FileDefaultsStore>(FileDefaultsStore::userFolder()))),
+      simulation_(std::make_unique<FanSimulationService>(SimulationHost{
+          systemWallClock(),
+          [root = procRoot()] { return systemUptimeSeconds(root); },
+          ownExecutablePath(),
+      })),
+      writer_(PrivilegedSMCWriter::make(processWriterPlatform(*smc_))) {}
+
+ControllerServices::~ControllerServices() {
+    shutDown();
+}
+
+void ControllerServices::shutDown() {
+    handBack();
+    engine_.reset();
+}
+
+FanViewModel& ControllerServices::engine() {
+    if (!engine_) {
+        engine_ = std::make_unique<FanViewModel>(
+            linuxEngineCollaborators(*smc_, *simulation_, *power_, *presets_, *writer_, lowPower_),
+            true);
+    }
+    return *engine_;
+}
+
+void ControllerServices::handBack() {
+    if (engine_) {
+        engine_->handleTermination();
+    }
 }
 
 } // namespace ventoral

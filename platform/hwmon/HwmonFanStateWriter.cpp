@@ -1,5 +1,6 @@
-// Taking fans over and handing them back exactly as they were, and writing their speeds.
-#include "platform/hwmon/HwmonSmcTransport.h"
+#include "platform/hwmon/HwmonFanStateWriter.h"
+
+#include "core/smc/SMCProtocol.h"
 #include "platform/sysfs/SysfsFiles.h"
 
 #include <algorithm>
@@ -10,10 +11,16 @@
 namespace ventoral {
 namespace {
 
-constexpr std::int64_t fullDuty = 255;
-constexpr std::int64_t manualEnable = 1;
+std::string describe(const HwmonFanChannel& fan) {
+    return fan.chip + " fan " + std::to_string(fan.number);
+}
 
-std::int32_t returnFor(int error) {
+} // namespace
+
+HwmonFanStateWriter::HwmonFanStateWriter(std::string stateFolder, AttributeWriter write)
+    : memory_(std::move(stateFolder)), write_(std::move(write)) {}
+
+std::int32_t HwmonFanStateWriter::returnFor(int error) {
     switch (error) {
     case 0:
         return SMCReturn::success;
@@ -23,15 +30,9 @@ std::int32_t returnFor(int error) {
     case EPERM: // thinkpad_acpi without fan_control=1
         return SMCReturn::notPermitted;
     default:
-        return HwmonSmcTransport::writeErrorReturn;
+        return writeErrorReturn;
     }
 }
-
-std::string describe(const HwmonFanChannel& fan) {
-    return fan.chip + " fan " + std::to_string(fan.number);
-}
-
-} // namespace
 
 std::optional<std::string> hwmonTargetFile(const HwmonFanChannel& fan) {
     // A fan switched through pwmN_enable is steered by its duty; a target file is then the
@@ -56,7 +57,7 @@ std::optional<std::int64_t> automaticEnableValue(const std::string& chip) {
     return 2;
 }
 
-void HwmonSmcTransport::takeOver(const HwmonFanChannel& fan) {
+void HwmonFanStateWriter::takeOver(const HwmonFanChannel& fan) {
     if (memory_.recall(fan.id)) {
         return; // the first state stays the one to go back to
     }
@@ -77,8 +78,8 @@ void HwmonSmcTransport::takeOver(const HwmonFanChannel& fan) {
     memory_.remember(fan.id, original);
 }
 
-HwmonSmcTransport::WriteOutcome HwmonSmcTransport::writeMode(const HwmonFanChannel& fan,
-                                                             bool manual) {
+HwmonFanStateWriter::Outcome HwmonFanStateWriter::writeMode(const HwmonFanChannel& fan,
+                                                            bool manual) {
     const auto modeFile = hwmonModeFile(fan);
     if (manual) {
         // A fan without a mode file is steered by its target or duty alone.
@@ -95,7 +96,7 @@ HwmonSmcTransport::WriteOutcome HwmonSmcTransport::writeMode(const HwmonFanChann
         return {returnFor(write_(*modeFile, "1")), 0};
     }
     if (auto original = memory_.recall(fan.id)) {
-        WriteOutcome outcome = restore(fan, *original);
+        Outcome outcome = restore(fan, *original);
         if (outcome.kernelReturn == SMCReturn::success) {
             memory_.forget(fan.id);
         }
@@ -113,8 +114,8 @@ HwmonSmcTransport::WriteOutcome HwmonSmcTransport::writeMode(const HwmonFanChann
     return enableAutomatic(fan, automaticEnableValue(fan.chip));
 }
 
-HwmonSmcTransport::WriteOutcome HwmonSmcTransport::restore(const HwmonFanChannel& fan,
-                                                           const FanControlMemory::Original& was) {
+HwmonFanStateWriter::Outcome HwmonFanStateWriter::restore(const HwmonFanChannel& fan,
+                                                          const FanControlMemory::Original& was) {
     const auto targetFile = hwmonTargetFile(fan);
     if (was.target && targetFile) {
         if (int error = write_(*targetFile, std::to_string(*was.target)); error != 0) {
@@ -143,8 +144,9 @@ HwmonSmcTransport::WriteOutcome HwmonSmcTransport::restore(const HwmonFanChannel
     return enableAutomatic(fan, was.enable);
 }
 
-HwmonSmcTransport::WriteOutcome
-HwmonSmcTransport::enableAutomatic(const HwmonFanChannel& fan, std::optional<std::int64_t> wanted) {
+HwmonFanStateWriter::Outcome
+HwmonFanStateWriter::enableAutomatic(const HwmonFanChannel& fan,
+                                     std::optional<std::int64_t> wanted) {
     const std::string& enable = *fan.pwmEnable;
     if (wanted) {
         if (int error = write_(enable, std::to_string(*wanted)); error != 0 && error != EINVAL) {
@@ -167,9 +169,9 @@ HwmonSmcTransport::enableAutomatic(const HwmonFanChannel& fan, std::optional<std
     return {};
 }
 
-HwmonSmcTransport::WriteOutcome HwmonSmcTransport::writeTarget(const HwmonFanChannel& fan,
-                                                               const HwmonFanSteering& steering,
-                                                               float rpm) {
+HwmonFanStateWriter::Outcome HwmonFanStateWriter::writeTarget(const HwmonFanChannel& fan,
+                                                              const HwmonFanSteering& steering,
+                                                              float rpm) {
     if (!std::isfinite(rpm) || rpm < 0) {
         return {0, badArgumentResult};
     }
@@ -181,22 +183,24 @@ HwmonSmcTransport::WriteOutcome HwmonSmcTransport::writeTarget(const HwmonFanCha
     return {returnFor(write_(*fan.pwm, std::to_string(duty))), 0};
 }
 
-std::optional<std::set<std::int64_t>> HwmonSmcTransport::fansTakenOver() {
-    std::lock_guard guard(mutex_);
-    if (rescanNeeded_) {
-        buildUnlocked();
-    }
-    std::set<std::int64_t> taken;
-    for (std::size_t i = 0; i < fans_.size(); ++i) {
-        if (memory_.recall(fans_[i].id)) {
-            taken.insert(static_cast<std::int64_t>(i));
+std::optional<FanControlMemory::Original>
+HwmonFanStateWriter::currentState(const HwmonFanChannel& fan) const {
+    FanControlMemory::Original state;
+    if (auto modeFile = hwmonModeFile(fan)) {
+        auto enable = sysfs::readInteger(*modeFile);
+        if (!enable) {
+            return std::nullopt;
         }
+        state.enable = *enable;
     }
-    return taken;
+    state.pwm = sysfs::readInteger(*fan.pwm);
+    if (!state.pwm) {
+        return std::nullopt;
+    }
+    return state;
 }
 
-std::vector<std::string> HwmonSmcTransport::takeNotices() {
-    std::lock_guard guard(mutex_);
+std::vector<std::string> HwmonFanStateWriter::takeNotices() {
     return std::exchange(notices_, {});
 }
 

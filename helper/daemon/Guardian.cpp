@@ -1,0 +1,126 @@
+#include "helper/daemon/Guardian.h"
+
+#include "core/control/ThermalPolicy.h"
+#include "core/helper/HelperProtocol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <syncstream>
+
+namespace ventoral {
+
+HandBackCause HandBackCause::beforeSleep() {
+    return {HelperProtocol::HandBackReason::sleep, "before sleep", HandBackKind::sleep};
+}
+
+HandBackCause HandBackCause::daemonStopped() {
+    return {HelperProtocol::HandBackReason::stop, "the daemon stopped", HandBackKind::stop};
+}
+
+HandBackCause HandBackCause::tooHot() {
+    return {HelperProtocol::HandBackReason::thermalBackstop,
+            "the CPU stayed at or above " +
+                std::to_string(std::lround(ThermalPolicy::tripCelsius)) + " C",
+            HandBackKind::thermalBackstop};
+}
+
+Guardian::Guardian(DirectSMCOperator& smc, ThermalHold& hold, DaemonCounters& counters,
+                   std::ostream& log, GuardianLinks links)
+    : smc_(smc), hold_(hold), counters_(counters), log_(log), links_(std::move(links)) {}
+
+void Guardian::clientLeft(const std::string& client) {
+    if (links_.forgetCaller) {
+        links_.forgetCaller(client);
+    }
+    const auto held = custody_.release(client);
+    if (!held.empty()) {
+        const auto handedBack = smc_.handBackFans(held, false);
+        counters_.handedBack(HandBackKind::clientLeft, handedBack.size());
+        report(handedBack, "its client " + client + " left");
+        announce(HelperProtocol::HandBackReason::clientLeft, {{client, held}}, handedBack);
+    }
+    updateInhibitor();
+}
+
+std::vector<std::int64_t> Guardian::handBackEverything(const HandBackCause& cause) {
+    if (links_.cancelCalibration) {
+        links_.cancelCalibration();
+    }
+    const FanCustody::Holdings held = custody_.releaseAll();
+    std::vector<std::int64_t> fans;
+    for (const auto& [client, its] : held) {
+        fans.insert(fans.end(), its.begin(), its.end());
+    }
+    auto handedBack = smc_.handBackFans(fans, true);
+    counters_.handedBack(cause.kind, handedBack.size());
+    report(handedBack, cause.logged);
+    // Told before the sleep delay goes: sleep waits for nothing after that.
+    announce(cause.reason, held, handedBack);
+    updateInhibitor();
+    return handedBack;
+}
+
+void Guardian::thermalHandBack() {
+    hold_.hold(handBackEverything(HandBackCause::tooHot()));
+}
+
+void Guardian::updateInhibitor(bool rememberRefusal) {
+    std::lock_guard guard(inhibitLock_);
+    if (!custody_.anyManual()) {
+        inhibitor_.reset(); // closing our end lets logind go on
+        inhibitRefused_ = false;
+        return;
+    }
+    // Asked once per hold: without logind every write would otherwise wait for a refusal.
+    if (inhibitor_ || inhibitRefused_ || !links_.takeSleepDelay) {
+        return;
+    }
+    inhibitor_ = links_.takeSleepDelay();
+    // No logind (containers, tests): nothing to delay, until it appears.
+    inhibitRefused_ = !inhibitor_ && rememberRefusal;
+}
+
+void Guardian::loginArrived() {
+    {
+        std::lock_guard guard(inhibitLock_);
+        inhibitRefused_ = false;
+    }
+    updateInhibitor(false);
+}
+
+bool Guardian::holdsSleepDelay() const {
+    std::lock_guard guard(inhibitLock_);
+    return inhibitor_ != nullptr;
+}
+
+// Each holder hears of its own fans that went back; one that held none of them hears nothing.
+void Guardian::announce(const std::string& reason, const FanCustody::Holdings& held,
+                        const std::vector<std::int64_t>& handedBack) {
+    for (const auto& [client, its] : held) {
+        std::vector<std::int64_t> back;
+        for (std::int64_t fan : its) {
+            if (std::find(handedBack.begin(), handedBack.end(), fan) != handedBack.end()) {
+                back.push_back(fan);
+            }
+        }
+        if (!back.empty() && links_.announce) {
+            links_.announce(reason, client, back);
+        }
+    }
+}
+
+void Guardian::report(const std::vector<std::int64_t>& fans, const std::string& reason) {
+    if (!fans.empty() && afterHandBack) {
+        afterHandBack();
+    }
+    for (std::int64_t fan : fans) {
+        std::osyncstream(log_) << "VentoralHelper: handed fan " << fan << " back: " << reason
+                               << "\n"
+                               << std::flush;
+    }
+    for (const std::string& notice : smc_.takeNotices()) {
+        std::osyncstream(log_) << "VentoralHelper: " << notice << "\n" << std::flush;
+    }
+}
+
+} // namespace ventoral
