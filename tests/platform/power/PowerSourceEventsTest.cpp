@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <mutex>
+#include <string_view>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace ventoral {
@@ -59,12 +61,47 @@ TEST(PowerSourceEventMonitor, AnUnavailableSourceIsReported) {
     EXPECT_FALSE(monitor.start([] {}));
 }
 
-TEST(PowerSourceEventMonitor, TheUdevMonitorOpens) {
-    auto events = openUdevPowerSupplyEvents();
-    if (!events) {
-        GTEST_SKIP() << "no uevent netlink socket in this environment";
+// Events as the kernel's netlink socket delivers them: one datagram each, named by subsystem.
+class DatagramEvents final : public PowerSourceEvents {
+public:
+    explicit DatagramEvents(int socket) : fd_(socket) {}
+    ~DatagramEvents() override { ::close(fd_); }
+    int fd() const override { return fd_; }
+    bool receive() override {
+        char message[64] = {};
+        const ssize_t n = ::recv(fd_, message, sizeof message - 1, 0);
+        return n > 0 && std::string_view(message, static_cast<std::size_t>(n)) == "power_supply";
     }
-    EXPECT_GE(events->fd(), 0);
+
+private:
+    int fd_;
+};
+
+TEST(PowerSourceEventMonitor, OnlyPowerSupplyDatagramsCountAndAHangUpEndsTheWatcher) {
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets), 0);
+    std::mutex lock;
+    std::vector<std::function<void()>> posted;
+    const auto count = [&] {
+        std::lock_guard guard(lock);
+        return posted.size();
+    };
+    {
+        PowerSourceEventMonitor monitor(
+            [&] { return std::make_unique<DatagramEvents>(sockets[0]); },
+            [&](std::function<void()> job) {
+                std::lock_guard guard(lock);
+                posted.push_back(std::move(job));
+            });
+        ASSERT_TRUE(monitor.start([] {}));
+        for (std::string_view event : {"power_supply", "usb", "power_supply", "drm"}) {
+            ASSERT_EQ(::send(sockets[1], event.data(), event.size(), 0),
+                      static_cast<ssize_t>(event.size()));
+        }
+        EXPECT_TRUE(testing::waitUntil([&] { return count() == 2; }, 10));
+        ::close(sockets[1]); // the peer goes: the watcher ends by itself, the monitor still stops
+    }
+    EXPECT_EQ(count(), 2u);
 }
 
 } // namespace
