@@ -252,6 +252,8 @@ public:
     int averageFanPercentage() const;
     std::string menuBarLabelText() const;
     bool isManualOrCurveOverride() const;
+    // The battery's own temperature, where something measures it.
+    std::optional<double> measuredBatteryTemperature() const;
     double batteryTemperature() const;
     PowerInfoBarState powerInfoBarState() const;
     std::optional<PowerFlowDiagramState> powerFlowState() const;

@@ -43,16 +43,13 @@ bool FanViewModel::isManualOrCurveOverride() const {
     return !activeSelection_.value.isAutomatic();
 }
 
+std::optional<double> FanViewModel::measuredBatteryTemperature() const {
+    return ventoral::measuredBatteryTemperature(batteryHealth_.value.temperatureCelsius,
+                                                sensors_.value);
+}
+
 double FanViewModel::batteryTemperature() const {
-    if (auto t = batteryHealth_.value.temperatureCelsius; t && std::isfinite(*t) && *t > 0) {
-        return *t;
-    }
-    for (const ThermalSensor& sensor : sensors_.value) {
-        if (sensor.category == SensorCategory::battery && std::isfinite(sensor.temperature)) {
-            return sensor.temperature;
-        }
-    }
-    return 32.0;
+    return measuredBatteryTemperature().value_or(32.0);
 }
 
 PowerInfoBarState FanViewModel::powerInfoBarState() const {

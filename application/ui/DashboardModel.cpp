@@ -179,9 +179,7 @@ QVariantList DashboardModel::fanCards() const {
 QVariantList DashboardModel::gauges() const {
     const bool gpu = hasMeasuredTemperature(engine_.sensors(), SensorCategory::gpu);
     const bool ane = hasMeasuredTemperature(engine_.sensors(), SensorCategory::ane);
-    const auto& health = engine_.batteryHealth().temperatureCelsius;
-    const bool battery = (health && std::isfinite(*health) && *health > 0) ||
-                         hasMeasuredTemperature(engine_.sensors(), SensorCategory::battery);
+    const bool battery = engine_.measuredBatteryTemperature().has_value();
     QVariantList list;
     for (const OverviewGauge& g : Dashboard::overviewGauges(
              engine_.cpuTemperature(), engine_.gpuTemperature(), gpu, engine_.aneTemperature(), ane,

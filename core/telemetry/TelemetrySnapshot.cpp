@@ -29,6 +29,25 @@ bool isPlausibleTemperature(double celsius) {
 }
 
 double TelemetrySnapshot::cpuTemperature() const {
+    if (auto value = measuredTemperature(sensors, SensorCategory::cpu)) {
+        return *value;
+    }
+    return hottest(sensors, std::nullopt).value_or(fallbackCPUTemperature);
+}
+
+double TelemetrySnapshot::gpuTemperature() const {
+    return measuredTemperature(sensors, SensorCategory::gpu).value_or(cpuTemperature() * 0.95);
+}
+
+double TelemetrySnapshot::aneTemperature() const {
+    return measuredTemperature(sensors, SensorCategory::ane).value_or(cpuTemperature() * 0.9);
+}
+
+std::optional<double> measuredTemperature(const std::vector<ThermalSensor>& sensors,
+                                          SensorCategory category) {
+    if (category != SensorCategory::cpu) {
+        return hottest(sensors, category);
+    }
     double sum = 0;
     int count = 0;
     for (const auto& sensor : sensors) {
@@ -37,33 +56,25 @@ double TelemetrySnapshot::cpuTemperature() const {
             ++count;
         }
     }
-    if (count > 0) {
-        return sum / count;
-    }
-    return hottest(sensors, std::nullopt).value_or(fallbackCPUTemperature);
-}
-
-double TelemetrySnapshot::gpuTemperature() const {
-    if (auto value = hottest(sensors, SensorCategory::gpu)) {
-        return *value;
-    }
-    return cpuTemperature() * 0.95;
-}
-
-double TelemetrySnapshot::aneTemperature() const {
-    if (auto value = hottest(sensors, SensorCategory::ane)) {
-        return *value;
-    }
-    return cpuTemperature() * 0.9;
+    return count > 0 ? std::optional(sum / count) : std::nullopt;
 }
 
 bool hasMeasuredTemperature(const std::vector<ThermalSensor>& sensors, SensorCategory category) {
-    for (const ThermalSensor& s : sensors) {
-        if (s.category == category && isPlausibleTemperature(s.temperature)) {
-            return true;
+    return measuredTemperature(sensors, category).has_value();
+}
+
+std::optional<double> measuredBatteryTemperature(std::optional<double> supplyCelsius,
+                                                 const std::vector<ThermalSensor>& sensors) {
+    if (supplyCelsius && std::isfinite(*supplyCelsius) && *supplyCelsius > 0) {
+        return supplyCelsius;
+    }
+    for (const ThermalSensor& sensor : sensors) {
+        if (sensor.category == SensorCategory::battery &&
+            isPlausibleTemperature(sensor.temperature)) {
+            return sensor.temperature;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace ventoral

@@ -4,6 +4,7 @@
 #include "core/telemetry/FanInfo.h"
 #include "core/telemetry/ThermalSensor.h"
 
+#include <optional>
 #include <vector>
 
 namespace ventoral {
@@ -23,8 +24,15 @@ struct TelemetrySnapshot {
 };
 
 bool isPlausibleTemperature(double celsius);
-// Whether a sensor of `category` gave a plausible reading, rather than the summary standing in
-// for one (the GPU's and Neural Engine's follow the CPU's without their own sensors).
+// A category's own reading: the mean of the CPU's channels, the hottest of any other's; nothing
+// where no sensor of the category gave a plausible one, and the summary stands in for it (the
+// GPU's and Neural Engine's follow the CPU's without their own sensors).
+std::optional<double> measuredTemperature(const std::vector<ThermalSensor>& sensors,
+                                          SensorCategory category);
 bool hasMeasuredTemperature(const std::vector<ThermalSensor>& sensors, SensorCategory category);
+// The battery's own temperature: its power supply's, else a battery sensor's; nothing when
+// neither gave one.
+std::optional<double> measuredBatteryTemperature(std::optional<double> supplyCelsius,
+                                                 const std::vector<ThermalSensor>& sensors);
 
 } // namespace ventoral

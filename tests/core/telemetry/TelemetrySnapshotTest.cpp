@@ -68,5 +68,63 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Whether a reading is a category's own or stands in for one is decided here for every view.
+TEST(MeasuredTemperatures, OnlyACategorysOwnPlausibleReadings) {
+    const auto none = std::optional<double>();
+    struct Case {
+        const char* label;
+        std::vector<std::pair<SensorCategory, double>> readings;
+        std::optional<double> cpu, gpu, ane;
+    };
+    const std::vector<Case> cases{
+        {"no sensors", {}, none, none, none},
+        {"a CPU alone: the others stand in", {{C::cpu, 60}}, 60.0, none, none},
+        {"implausible GPU readings",
+         {{C::cpu, 60}, {C::gpu, 200}, {C::gpu, nan}},
+         60.0,
+         none,
+         none},
+        {"each its own",
+         {{C::cpu, 50}, {C::cpu, 70}, {C::gpu, 55}, {C::ane, 41}},
+         60.0,
+         55.0,
+         41.0},
+        {"other categories measure none of these", {{C::storage, 38}}, none, none, none},
+    };
+    for (const Case& c : cases) {
+        const auto s = snapshot(c.readings);
+        EXPECT_EQ(measuredTemperature(s.sensors, C::cpu), c.cpu) << c.label;
+        EXPECT_EQ(measuredTemperature(s.sensors, C::gpu), c.gpu) << c.label;
+        EXPECT_EQ(measuredTemperature(s.sensors, C::ane), c.ane) << c.label;
+        EXPECT_EQ(hasMeasuredTemperature(s.sensors, C::gpu), c.gpu.has_value()) << c.label;
+        // A summary that is measured is the measurement.
+        if (c.gpu) {
+            EXPECT_DOUBLE_EQ(s.gpuTemperature(), *c.gpu) << c.label;
+        }
+    }
+}
+
+TEST(MeasuredTemperatures, TheBatterysFromItsSupplyElseASensor) {
+    const auto sensors = snapshot({{C::battery, 31.5}}).sensors;
+    const auto implausible = snapshot({{C::battery, 300}}).sensors;
+    struct Case {
+        const char* label;
+        std::optional<double> supply;
+        std::vector<ThermalSensor> sensors;
+        std::optional<double> expected;
+    };
+    const std::vector<Case> cases{
+        {"the supply's", 29.0, sensors, 29.0},
+        {"no supply reading: the sensor's", std::nullopt, sensors, 31.5},
+        {"a zero from the supply is no reading", 0.0, sensors, 31.5},
+        {"a NaN from the supply is no reading", nan, {}, std::nullopt},
+        {"an implausible sensor is no reading", std::nullopt, implausible, std::nullopt},
+        {"nothing", std::nullopt, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(measuredBatteryTemperature(c.supply, c.sensors), c.expected) << c.label;
+    }
+}
+
 } // namespace
 } // namespace ventoral
