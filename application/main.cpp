@@ -10,6 +10,7 @@
 #include "application/shell/VerificationReport.h"
 #include "application/ui/PopoverPresenter.h"
 #include "core/common/MainThread.h"
+#include "platform/smc/SharedSMCService.h"
 #include "platform/system/Autostart.h"
 #include "platform/system/DesktopPowerSettings.h"
 #include "platform/system/ProcessEnvironment.h"
@@ -109,9 +110,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (hasArgument(argc, argv, "--install-helper")) {
-        ControllerServices services;
-        const int status =
-            installHelper(std::cout, services.writer(), geteuid(), ownExecutablePath());
+        // Only the writer: run as root, nothing of the user's settings may be touched.
+        const auto smc = makeProcessSMCService();
+        const auto writer = PrivilegedSMCWriter::make(processWriterPlatform(*smc));
+        const int status = installHelper(std::cout, *writer, geteuid(), ownExecutablePath());
         std::cout.flush();
         return status;
     }
@@ -202,6 +204,7 @@ int main(int argc, char** argv) {
     }
     services.handBack(); // a second call does nothing
     desktop.reset();
+    engine = nullptr;
     services.shutDown(); // before the application object goes with its event dispatcher
     return status;
 }

@@ -26,6 +26,7 @@ namespace ventoral {
 namespace PrivilegedWriterText {
 inline constexpr const char* invalidFanOrRPM = "Invalid fan index or RPM value";
 inline constexpr const char* invalidFan = "Invalid fan index";
+// The words stay those of the report and the messages users and scripts already know.
 inline constexpr const char* daemonWriteFailed = "XPC write failed";
 inline constexpr const char* resetFailed = "Reset failed";
 inline constexpr const char* helperNotFound =

@@ -7,7 +7,7 @@ std::string_view rawValue(PrivilegedWriteMode mode) {
     case PrivilegedWriteMode::directRoot:
         return "Direct Root (Full Hardware Access)";
     case PrivilegedWriteMode::dbusDaemon:
-        return "Privileged XPC Daemon";
+        return "Privileged XPC Daemon"; // the report's words, kept
     case PrivilegedWriteMode::privilegedHelper:
         return "Privileged Helper Tool";
     case PrivilegedWriteMode::unauthorized:

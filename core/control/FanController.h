@@ -43,7 +43,8 @@ struct WriteStep {
 
 // The control loop's decisions, free of any toolkit: each fan's target and mode under the
 // active preset, the manual speeds, the write pipeline's gate and the thermal watchdog. The
-// application's engine and the helper's daemon drive it from their own timers.
+// application's engine drives it from its timer; it needs nothing of the application, so a
+// program without Qt can drive it too.
 class FanController {
 public:
     explicit FanController(FanPresetManager& presets) : presets_(presets) {}

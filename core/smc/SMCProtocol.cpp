@@ -182,8 +182,9 @@ public:
 } // namespace
 
 FanDriverControl& FanDriverControl::none() {
-    static NoFanDrivers none;
-    return none;
+    // Never destroyed: a hand-back at exit may still ask it.
+    static auto* none = new NoFanDrivers;
+    return *none;
 }
 
 } // namespace ventoral

@@ -69,8 +69,8 @@ std::optional<double> measuredBatteryTemperature(std::optional<double> supplyCel
         return supplyCelsius;
     }
     for (const ThermalSensor& sensor : sensors) {
-        if (sensor.category == SensorCategory::battery &&
-            isPlausibleTemperature(sensor.temperature)) {
+        // A cold battery is a real reading: any finite one counts.
+        if (sensor.category == SensorCategory::battery && std::isfinite(sensor.temperature)) {
             return sensor.temperature;
         }
     }

@@ -71,7 +71,8 @@ bool CallerCheck::ask(const std::string& sender, const char* action) {
         return std::get<0>(result);
     } catch (const sdbus::Error& error) {
         std::osyncstream(log_) << "VentoralHelper: polkit could not be asked (" << error.getName()
-                               << ") << std::flush; only root may control the fans\n";
+                               << "); only root may control the fans\n"
+                               << std::flush;
         return false;
     }
 }

@@ -188,7 +188,8 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
         });
     // Hand-backs are told until the last one, after the event loop has ended.
     std::atomic<SMCHelperDelegate*> handBackAnnouncer{nullptr};
-    GuardianBus guardianBus(connection);
+    // Made just after the guardian and gone before it: no signal reaches a guardian that is gone.
+    GuardianBus* guardianBus = nullptr;
     GuardianLinks links;
     links.announce = [&handBackAnnouncer](const std::string& reason, const std::string& client,
                                           const std::vector<std::int64_t>& fans) {
@@ -202,9 +203,13 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
     };
     links.forgetCaller = [&callers](const std::string& client) { callers.forget(client); };
     links.cancelCalibration = [&calibrations] { calibrations.cancel(); };
-    links.takeSleepDelay = [&guardianBus] { return guardianBus.takeSleepDelay(); };
+    links.takeSleepDelay = [&guardianBus]() -> std::shared_ptr<void> {
+        return guardianBus ? guardianBus->takeSleepDelay() : nullptr;
+    };
     Guardian guardian(smc, hold, counters, log, std::move(links));
-    guardianBus.listen(guardian);
+    GuardianBus bus(connection);
+    guardianBus = &bus;
+    bus.listen(guardian);
     std::unique_ptr<MetricsTextfileWriter> metricsWriter;
     if (metrics) {
         auto thermal = std::make_shared<HwmonThermalChannelSource>(metrics->sysfsRoot);

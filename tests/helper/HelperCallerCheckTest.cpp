@@ -103,6 +103,14 @@ TEST_F(HelperCallerCheck, ARefusedOrUncheckableCallerMayOnlyPingAndHandBack) {
         EXPECT_NE(daemon->errorOutput().find("refused com.tesvane.smchelper.control-fans to "),
                   std::string::npos)
             << c.name << daemon->errorOutput();
+        if (!c.withPolkit) {
+            // Said as one whole line.
+            EXPECT_NE(daemon->errorOutput().find(
+                          "VentoralHelper: polkit could not be asked (org.freedesktop.DBus.Error."
+                          "ServiceUnknown); only root may control the fans\n"),
+                      std::string::npos)
+                << daemon->errorOutput();
+        }
         daemon->stop(SIGTERM);
     }
 }

@@ -106,7 +106,8 @@ TEST(MeasuredTemperatures, OnlyACategorysOwnPlausibleReadings) {
 
 TEST(MeasuredTemperatures, TheBatterysFromItsSupplyElseASensor) {
     const auto sensors = snapshot({{C::battery, 31.5}}).sensors;
-    const auto implausible = snapshot({{C::battery, 300}}).sensors;
+    const auto cold = snapshot({{C::battery, 4}}).sensors;
+    const auto unread = snapshot({{C::battery, nan}}).sensors;
     struct Case {
         const char* label;
         std::optional<double> supply;
@@ -118,7 +119,8 @@ TEST(MeasuredTemperatures, TheBatterysFromItsSupplyElseASensor) {
         {"no supply reading: the sensor's", std::nullopt, sensors, 31.5},
         {"a zero from the supply is no reading", 0.0, sensors, 31.5},
         {"a NaN from the supply is no reading", nan, {}, std::nullopt},
-        {"an implausible sensor is no reading", std::nullopt, implausible, std::nullopt},
+        {"a cold battery is still a reading", std::nullopt, cold, 4.0},
+        {"an unread sensor is no reading", std::nullopt, unread, std::nullopt},
         {"nothing", std::nullopt, {}, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -61,7 +61,8 @@ TEST(PowerSourceEventMonitor, AnUnavailableSourceIsReported) {
     EXPECT_FALSE(monitor.start([] {}));
 }
 
-// Events as the kernel's netlink socket delivers them: one datagram each, named by subsystem.
+// Events as a netlink socket delivers them, one datagram each; here a datagram is named by its
+// subsystem.
 class DatagramEvents final : public PowerSourceEvents {
 public:
     explicit DatagramEvents(int socket) : fd_(socket) {}
