@@ -5,6 +5,7 @@
 #include "core/common/MainThread.h"
 #include "core/control/FanController.h"
 #include "core/control/TelemetryDemand.h"
+#include "core/menubar/MenuBarLabel.h"
 #include "core/power/AppEnergyEntry.h"
 #include "core/power/BatteryStateSnapshot.h"
 #include "core/power/PowerBatteryService.h"
@@ -251,6 +252,8 @@ public:
     float averageMaxRPM() const;
     int averageFanPercentage() const;
     std::string menuBarLabelText() const;
+    // The widest label the settings can show now, for hosts that keep room for it.
+    std::string menuBarLabelGuide() const;
     bool isManualOrCurveOverride() const;
     // The battery's own temperature, where something measures it.
     std::optional<double> measuredBatteryTemperature() const;
@@ -346,6 +349,7 @@ private:
     }
     void alignLinkedFans(const FanInfo& leader, float value);
     TimePoint now() const { return collaborators_.now(); }
+    MenuBarLabelReadings menuBarLabelReadings() const;
 
     FanViewModelCollaborators collaborators_;
     Published<bool> isSimulatedMode_{false, &FanViewModel::isSimulatedModeChanged};

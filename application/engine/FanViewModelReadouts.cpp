@@ -24,9 +24,17 @@ int FanViewModel::averageFanPercentage() const {
     return ventoral::averageFanPercentage(fans_.value);
 }
 
-std::string FanViewModel::menuBarLabelText() const {
+namespace {
+
+std::string grouped(long long value) {
+    return QLocale().toString(value).toStdString();
+}
+
+} // namespace
+
+MenuBarLabelReadings FanViewModel::menuBarLabelReadings() const {
     const BatteryStateSnapshot& battery = batteryState_.value;
-    const MenuBarLabelReadings readings{
+    return {
         averageFanPercentage(),
         averageRPM(),
         cpuTemperature_.value,
@@ -34,9 +42,14 @@ std::string FanViewModel::menuBarLabelText() const {
         powerTelemetry_.value.primaryMenuBarWatts(),
         battery.isPresent ? std::optional<int>(battery.percentage) : std::nullopt,
     };
-    return ventoral::menuBarLabelText(menuBarSettings_.value, readings, [](long long value) {
-        return QLocale().toString(value).toStdString();
-    });
+}
+
+std::string FanViewModel::menuBarLabelText() const {
+    return ventoral::menuBarLabelText(menuBarSettings_.value, menuBarLabelReadings(), grouped);
+}
+
+std::string FanViewModel::menuBarLabelGuide() const {
+    return ventoral::menuBarLabelGuide(menuBarSettings_.value, menuBarLabelReadings(), grouped);
 }
 
 bool FanViewModel::isManualOrCurveOverride() const {

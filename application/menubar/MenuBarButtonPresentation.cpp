@@ -13,6 +13,7 @@ MenuBarButtonPresentationState build(const MenuBarButtonInputs& in) {
     state.showIcon = in.settings.showIcon;
     state.iconStyle = in.settings.iconStyle;
     state.labelText = in.labelText;
+    state.labelGuide = in.labelText.empty() ? std::string() : in.labelGuide;
     if (!state.showIcon) {
         return state;
     }
@@ -31,13 +32,16 @@ MenuBarButtonPresentationState build(const MenuBarButtonInputs& in) {
 
 MenuBarButtonContent content(const MenuBarButtonPresentationState& state) {
     if (!state.showIcon) {
-        return {MenuBarButtonContent::Icon::none,
-                state.labelText.empty() ? std::string(hiddenIconTitle) : state.labelText};
+        const std::string title =
+            state.labelText.empty() ? std::string(hiddenIconTitle) : state.labelText;
+        return {MenuBarButtonContent::Icon::none, title, title,
+                state.labelText.empty() ? title : state.labelGuide};
     }
     const auto icon = state.iconStyle == MenuBarIconStyle::fanBlades || !state.trioKey
                           ? MenuBarButtonContent::Icon::classicFan
                           : MenuBarButtonContent::Icon::trio;
-    return {icon, state.labelText.empty() ? std::string() : " " + state.labelText};
+    return {icon, state.labelText.empty() ? std::string() : " " + state.labelText, state.labelText,
+            state.labelGuide};
 }
 
 } // namespace MenuBarButtonPresentation

@@ -14,6 +14,7 @@ struct MenuBarButtonPresentationState {
     MenuBarIconStyle iconStyle = MenuBarIconStyle::trioRing;
     std::optional<TrioIconRenderKey> trioKey; // only for a shown Trio ring
     std::string labelText;
+    std::string labelGuide;
     int classicFanDegreesPerSecond = 0; // only for a shown classic fan
     friend bool operator==(const MenuBarButtonPresentationState&,
                            const MenuBarButtonPresentationState&) = default;
@@ -23,6 +24,7 @@ struct MenuBarButtonPresentationState {
 struct MenuBarButtonInputs {
     MenuBarDisplaySettings settings;
     std::string labelText;
+    std::string labelGuide; // the widest label the settings can show
     float averageRPM = 0;
     float averageMinRPM = 0;
     float averageMaxRPM = 0;
@@ -38,6 +40,10 @@ struct MenuBarButtonContent {
     enum class Icon { none, classicFan, trio };
     Icon icon = Icon::none;
     std::string title;
+    // For a tray host that lays out its label beside the icon itself: the title without the
+    // space that sets it off, and the widest the label can get.
+    std::string label;
+    std::string labelGuide;
     friend bool operator==(const MenuBarButtonContent&, const MenuBarButtonContent&) = default;
 };
 

@@ -16,7 +16,8 @@ QVariantMap allProperties(const StatusMenuItem& item) {
     p.insert(QStringLiteral("label"),
              QString::fromStdString(StatusMenu::dbusMenuLabel(item.label)));
     if (item.checkable) {
-        p.insert(QStringLiteral("toggle-type"), QStringLiteral("checkmark"));
+        p.insert(QStringLiteral("toggle-type"),
+                 item.exclusive ? QStringLiteral("radio") : QStringLiteral("checkmark"));
         p.insert(QStringLiteral("toggle-state"), item.checked ? 1 : 0);
     }
     if (!item.shortcutKey.empty()) {

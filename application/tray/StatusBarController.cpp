@@ -99,6 +99,7 @@ MenuBarButtonPresentationState StatusBarController::currentState() const {
     MenuBarButtonInputs in;
     in.settings = e.menuBarSettings();
     in.labelText = e.menuBarLabelText();
+    in.labelGuide = e.menuBarLabelGuide();
     in.averageRPM = e.averageRPM();
     in.averageMinRPM = e.averageMinRPM();
     in.averageMaxRPM = e.averageMaxRPM();
@@ -147,7 +148,8 @@ void StatusBarController::applyButtonStateIfChanged(const MenuBarButtonPresentat
         }
         break;
     }
-    c_.tray.setLabel(QString::fromStdString(content.title));
+    c_.tray.setLabel(QString::fromStdString(content.label),
+                     QString::fromStdString(content.labelGuide));
     c_.tray.setToolTip(QString::fromStdString(state.labelText));
 }
 

@@ -83,7 +83,7 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
     Q_PROPERTY(QString XAyatanaLabel READ label)
-    Q_PROPERTY(QString XAyatanaLabelGuide READ label)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
 
 public:
     explicit StatusNotifierItemAdaptor(StatusNotifierItem* item)
@@ -102,6 +102,7 @@ public:
     bool itemIsMenu() const { return false; }
     QDBusObjectPath menu() const { return item_->menu(); }
     QString label() const { return item_->label(); }
+    QString labelGuide() const { return item_->labelGuide(); }
 
 public slots:
     void ContextMenu(int x, int y) { item_->contextMenu(x, y); }
@@ -245,12 +246,13 @@ void StatusNotifierItem::setIcon(const SniPixmapList& pixmaps) {
     emit NewIcon();
 }
 
-void StatusNotifierItem::setLabel(const QString& label) {
-    if (label == label_) {
+void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {
+    if (label == label_ && guide == guide_) {
         return;
     }
     label_ = label;
-    emit XAyatanaNewLabel(label_, label_);
+    guide_ = guide;
+    emit XAyatanaNewLabel(label_, guide_);
 }
 
 void StatusNotifierItem::setToolTipDescription(const QString& description) {

@@ -44,12 +44,14 @@ public:
     static bool hostAvailable(QDBusConnection bus);
 
     void setIcon(const SniPixmapList& pixmaps);
-    void setLabel(const QString& label);
+    // The text beside the icon, and the widest it gets, from which hosts keep room for it.
+    void setLabel(const QString& label, const QString& guide);
     void setToolTipDescription(const QString& description);
 
     // What the host reads.
     SniPixmapList icon() const { return icon_; }
     QString label() const { return label_; }
+    QString labelGuide() const { return guide_; }
     SniToolTip toolTip() const;
     QDBusObjectPath menu() const { return QDBusObjectPath(menuPath_); }
 
@@ -88,6 +90,7 @@ private:
     SniPixmapList icon_;
     QByteArray iconDigest_;
     QString label_;
+    QString guide_;
     QString description_;
     std::unique_ptr<QDBusServiceWatcher> watcher_;
 };

@@ -21,8 +21,8 @@ public:
     // The icon at the sizes the host may want (the same drawing, 22 and 44 pixels); empty for
     // no icon.
     virtual void setIcon(const std::vector<QImage>& sizes) = 0;
-    // The text beside the icon ("" for none).
-    virtual void setLabel(const QString& label) = 0;
+    // The text beside the icon ("" for none), and the widest it gets with the current settings.
+    virtual void setLabel(const QString& label, const QString& guide) = 0;
     virtual void setToolTip(const QString& description) = 0;
     virtual void setMenuItems(const std::vector<StatusMenuItem>& items) = 0;
     // The item leaves the tray.

@@ -1,5 +1,6 @@
 #include "application/tray/TrayPresences.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -58,8 +59,8 @@ void SniTrayPresence::setIcon(const std::vector<QImage>& sizes) {
     item_.setIcon(pixmaps);
 }
 
-void SniTrayPresence::setLabel(const QString& label) {
-    item_.setLabel(label);
+void SniTrayPresence::setLabel(const QString& label, const QString& guide) {
+    item_.setLabel(label, guide);
 }
 
 void SniTrayPresence::setToolTip(const QString& description) {
@@ -105,7 +106,7 @@ void XEmbedTrayPresence::setIcon(const std::vector<QImage>& sizes) {
     }
 }
 
-void XEmbedTrayPresence::setLabel(const QString& label) {
+void XEmbedTrayPresence::setLabel(const QString& label, const QString&) {
     label_ = label.trimmed();
     updateToolTip();
 }
@@ -136,15 +137,25 @@ TrayMenu::~TrayMenu() = default;
 
 void TrayMenu::show(const std::vector<StatusMenuItem>& items, QPoint nativePoint) {
     menu_ = std::make_unique<QMenu>();
+    QActionGroup* choice = nullptr; // the exclusive items in a row
     for (const StatusMenuItem& item : items) {
         if (item.separator) {
             menu_->addSeparator();
+            choice = nullptr;
             continue;
         }
         QAction* action =
             menu_->addAction(QString::fromStdString(StatusMenu::qtMenuLabel(item.label)));
         action->setCheckable(item.checkable);
         action->setChecked(item.checked);
+        if (item.checkable && item.exclusive) {
+            if (!choice) {
+                choice = new QActionGroup(menu_.get());
+            }
+            choice->addAction(action);
+        } else {
+            choice = nullptr;
+        }
         if (!item.shortcutKey.empty()) {
             action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") +
                                              QString::fromStdString(item.shortcutKey).toUpper()));

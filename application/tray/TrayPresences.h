@@ -27,7 +27,7 @@ public:
     DBusMenuExporter& menu() { return menu_; }
 
     void setIcon(const std::vector<QImage>& sizes) override;
-    void setLabel(const QString& label) override;
+    void setLabel(const QString& label, const QString& guide) override;
     void setToolTip(const QString& description) override;
     void setMenuItems(const std::vector<StatusMenuItem>& items) override;
     void remove() override;
@@ -48,7 +48,7 @@ public:
     ~XEmbedTrayPresence() override;
 
     void setIcon(const std::vector<QImage>& sizes) override;
-    void setLabel(const QString& label) override;
+    void setLabel(const QString& label, const QString& guide) override;
     void setToolTip(const QString& description) override;
     void setMenuItems(const std::vector<StatusMenuItem>& items) override;
     void remove() override;

@@ -51,6 +51,7 @@ std::vector<StatusMenuItem> items(bool isLowPowerMode, const ActivePresetSelecti
         preset.id = ++id;
         preset.label = std::string(rawValue(type));
         preset.checkable = true;
+        preset.exclusive = true;
         preset.checked = selection.kind() == ActivePresetSelection::Kind::builtin &&
                          selection.builtinType() == type;
         preset.action = A::selectPreset;

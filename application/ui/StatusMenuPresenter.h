@@ -18,6 +18,8 @@ struct StatusMenuItem {
     bool separator = false;
     bool checkable = false;
     bool checked = false;
+    // One of a choice: checkable items in a row that are exclusive form one group.
+    bool exclusive = false;
     std::string shortcutKey; // with Control
     Action action = Action::none;
     std::optional<DashboardSection> section; // for openDashboard

@@ -3,6 +3,7 @@
 #include "core/common/Format.h"
 #include "core/power/PowerFormatters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -41,6 +42,25 @@ std::string menuBarLabelText(const MenuBarDisplaySettings& m, const MenuBarLabel
         text += (i ? " \u2022 " : "") + parts[i];
     }
     return text;
+}
+
+std::string menuBarLabelGuide(const MenuBarDisplaySettings& m, const MenuBarLabelReadings& r,
+                              const GroupedInteger& grouped) {
+    const auto widest = [](double value, double floor) {
+        return std::isfinite(value) ? std::max(std::fabs(value), floor) : floor;
+    };
+    MenuBarLabelReadings guide;
+    guide.fanPercentage = 100;
+    guide.averageRPM = static_cast<float>(widest(r.averageRPM, 10000));
+    guide.cpuTemperature = widest(r.cpuTemperature, 100);
+    guide.gpuTemperature = widest(r.gpuTemperature, 100);
+    if (r.watts) {
+        guide.watts = widest(*r.watts, 100);
+    }
+    if (r.batteryPercentage) {
+        guide.batteryPercentage = 100;
+    }
+    return menuBarLabelText(m, guide, grouped);
 }
 
 } // namespace ventoral

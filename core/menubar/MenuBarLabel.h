@@ -24,5 +24,9 @@ using GroupedInteger = std::function<std::string(long long)>;
 // The parts the settings switch on, in their fixed order, joined with " • ".
 std::string menuBarLabelText(const MenuBarDisplaySettings& settings,
                              const MenuBarLabelReadings& readings, const GroupedInteger& grouped);
+// The widest text the settings can show with the parts `readings` has: a tray host that keeps
+// room for its label from this one does not jump as digits change.
+std::string menuBarLabelGuide(const MenuBarDisplaySettings& settings,
+                              const MenuBarLabelReadings& readings, const GroupedInteger& grouped);
 
 } // namespace ventoral

@@ -57,14 +57,17 @@ TEST(MenuBarButtonPresentation, TitleAndIcon) {
     using Icon = MenuBarButtonContent::Icon;
     MenuBarButtonPresentationState state;
     state.showIcon = false;
-    EXPECT_EQ(MenuBarButtonPresentation::content(state), (MenuBarButtonContent{Icon::none, "Fan"}));
+    EXPECT_EQ(MenuBarButtonPresentation::content(state),
+              (MenuBarButtonContent{Icon::none, "Fan", "Fan", "Fan"}));
     state.labelText = "61\u00B0C";
+    state.labelGuide = "100\u00B0C";
     EXPECT_EQ(MenuBarButtonPresentation::content(state).title, "61\u00B0C");
+    EXPECT_EQ(MenuBarButtonPresentation::content(state).labelGuide, "100\u00B0C");
     state.showIcon = true;
     state.iconStyle = MenuBarIconStyle::fanBlades;
     EXPECT_EQ(MenuBarButtonPresentation::content(state),
-              (MenuBarButtonContent{Icon::classicFan, " 61\u00B0C"}))
-        << "the label is preceded by one space";
+              (MenuBarButtonContent{Icon::classicFan, " 61\u00B0C", "61\u00B0C", "100\u00B0C"}))
+        << "the title is preceded by one space; a tray host's label is not";
     state.labelText.clear();
     EXPECT_EQ(MenuBarButtonPresentation::content(state).title, "");
     state.iconStyle = MenuBarIconStyle::trioRing;

@@ -16,7 +16,10 @@ public:
         ++icons;
         lastIcon = sizes;
     }
-    void setLabel(const QString& text) override { label = text; }
+    void setLabel(const QString& text, const QString& widest) override {
+        label = text;
+        guide = widest;
+    }
     void setToolTip(const QString& description) override { tip = description; }
     void setMenuItems(const std::vector<StatusMenuItem>& items) override { menu = items; }
     void remove() override { removed = true; }
@@ -24,7 +27,7 @@ public:
     bool labelShown = true;
     int icons = 0;
     std::vector<QImage> lastIcon;
-    QString label, tip;
+    QString label, guide, tip;
     std::vector<StatusMenuItem> menu;
     bool removed = false;
 };
@@ -61,7 +64,7 @@ protected:
 TEST_F(Controller, TheClassicFanTurnsOnlyWhenItsFrameChanges) {
     controller->applyButtonStateIfChanged(classic(100));
     EXPECT_TRUE(controller->isSpinTimerRunning());
-    EXPECT_EQ(tray.label, " 45%");
+    EXPECT_EQ(tray.label, "45%") << "the host sets the label off from the icon itself";
     const int icons = tray.icons;
     now = 0.04; // 4°: the same frame
     controller->stepFanSpinAnimation();

@@ -144,8 +144,11 @@ TEST_F(Tray, RegistersWithTheWatcherAndShowsItsProperties) {
         QDBusMessage::ReplyMessage);
 
     const std::string label = engine().menuBarLabelText();
-    EXPECT_EQ(side->property("XAyatanaLabel").toString().toStdString(),
-              label.empty() ? "" : " " + label);
+    EXPECT_EQ(side->property("XAyatanaLabel").toString().toStdString(), label);
+    // Room for the widest the settings can show: "100%", "100°C" and the like.
+    EXPECT_EQ(side->property("XAyatanaLabelGuide").toString().toStdString(),
+              engine().menuBarLabelGuide());
+    EXPECT_NE(engine().menuBarLabelGuide(), label);
     const auto tip = demarshalled<SniToolTip>(side->property("ToolTip"));
     EXPECT_EQ(tip.title, "Ventoral Controller");
     EXPECT_EQ(tip.description.toStdString(), label);
@@ -171,6 +174,14 @@ TEST_F(Tray, TheExportedMenuListsAndRunsTheItems) {
         }
         const QString label = item.properties.value("label").toString();
         labels << label;
+        // The presets are one choice; Low Power Mode is a switch of its own.
+        const bool preset = label == "Auto (System)" || label == "Silent" || label == "Balanced" ||
+                            label == "Turbo" || label == "Max (Full Blast)";
+        if (preset || label == "Low Power Mode") {
+            EXPECT_EQ(item.properties.value("toggle-type").toString(),
+                      preset ? "radio" : "checkmark")
+                << label.toStdString();
+        }
         if (label == "Balanced") {
             balancedId = item.id;
             EXPECT_EQ(item.properties.value("toggle-state").toInt(), 1) << "ticked while active";

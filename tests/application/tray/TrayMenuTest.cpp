@@ -1,5 +1,6 @@
 #include "application/tray/TrayPresences.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -29,6 +30,33 @@ TEST(TrayMenu, TheShortcutsItShowsWorkWhileItIsOpen) {
     QApplication::sendEvent(menu.menu(), &quitKey);
     EXPECT_EQ(chosen, std::vector<int>{quit->id});
     EXPECT_FALSE(menu.menu()->isVisible());
+}
+
+// The presets are one choice: radio items of one exclusive group; Low Power Mode is a switch.
+TEST(TrayMenu, ThePresetsAreOneChoice) {
+    TrayMenu menu([](int) {});
+    menu.show(StatusMenu::items(true, ActivePresetSelection::builtin(BuiltinPresetType::turbo)),
+              QPoint(100, 100));
+    QActionGroup* presets = nullptr;
+    QStringList checked;
+    for (QAction* action : menu.menu()->actions()) {
+        if (action->text() == "Low Power Mode") {
+            EXPECT_TRUE(action->isCheckable());
+            EXPECT_EQ(action->actionGroup(), nullptr);
+        }
+        if (action->actionGroup()) {
+            EXPECT_TRUE(!presets || presets == action->actionGroup()) << "one group";
+            presets = action->actionGroup();
+        }
+        if (action->isChecked()) {
+            checked << action->text();
+        }
+    }
+    ASSERT_NE(presets, nullptr);
+    EXPECT_TRUE(presets->isExclusive());
+    EXPECT_EQ(presets->actions().size(), 5);
+    EXPECT_EQ(checked, (QStringList{"Low Power Mode", "Turbo"}));
+    menu.menu()->close();
 }
 
 } // namespace

@@ -48,6 +48,42 @@ TEST(MenuBarLabel, PartsInOrderJoinedByBullets) {
     }
 }
 
+TEST(MenuBarLabel, TheGuideIsTheWidestTheSettingsCanShow) {
+    MenuBarDisplaySettings everything;
+    everything.showPercentage = everything.showRPM = everything.showCPUTemp =
+        everything.showGPUTemp = everything.showPowerWatts = everything.showBatteryPercent = true;
+    MenuBarDisplaySettings usual; // percentage and CPU
+    struct Case {
+        const char* name;
+        MenuBarDisplaySettings settings;
+        MenuBarLabelReadings readings;
+        std::string guide;
+    };
+    const Case cases[] = {
+        {"the usual label",
+         usual,
+         {7, 900, 45.2, 0, std::nullopt, std::nullopt},
+         "100% \u2022 100\u00B0C"},
+        {"every part",
+         everything,
+         {50, 2150, 61.6, 48.4, 7.26, 80},
+         "100% \u2022 10,000 RPM \u2022 100\u00B0C \u2022 GPU 100\u00B0C \u2022 100W \u2022 "
+         "100%"},
+        {"readings wider than the usual widest",
+         everything,
+         {50, 16500, 101, 40, 240, 5},
+         "100% \u2022 16,500 RPM \u2022 101\u00B0C \u2022 GPU 100\u00B0C \u2022 240W \u2022 "
+         "100%"},
+        {"parts that have nothing to show stay out",
+         everything,
+         {50, 2150, NAN, 48, std::nullopt, std::nullopt},
+         "100% \u2022 10,000 RPM \u2022 100\u00B0C \u2022 GPU 100\u00B0C"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(menuBarLabelGuide(c.settings, c.readings, grouped), c.guide) << c.name;
+    }
+}
+
 TEST(FanAverages, OverEveryFanAndWithoutFans) {
     const std::vector<FanInfo> fans{
         {0, "A", 3600, 1200, 6000, 0, FanMode::automatic, false}, // 50 %
