@@ -2,6 +2,7 @@
 
 #include "application/ui/EngineRecords.h"
 #include "application/ui/PopoverPresenter.h"
+#include "application/ui/StatusMenuPresenter.h"
 
 #include <QLocale>
 #include <limits>
@@ -156,9 +157,12 @@ QVariantList PopoverModel::footerMenu() const {
     QVariantList list;
     for (const PopoverMenuItem& item : Popover::footerMenu(
              engine_.isSimulatedMode(), actions_.batterySettingsCommand.has_value())) {
-        list.push_back(QVariantMap{{"title", QString::fromStdString(item.title)},
-                                   {"symbol", QString::fromStdString(item.symbol)},
-                                   {"destructive", item.destructive}});
+        // Qt Quick's menus read '&' as a mnemonic mark, as Qt's own menus do.
+        list.push_back(
+            QVariantMap{{"title", QString::fromStdString(item.title)},
+                        {"menuText", QString::fromStdString(StatusMenu::qtMenuLabel(item.title))},
+                        {"symbol", QString::fromStdString(item.symbol)},
+                        {"destructive", item.destructive}});
     }
     return list;
 }

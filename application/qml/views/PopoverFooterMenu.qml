@@ -12,7 +12,7 @@ Menu {
             required property var modelData
             required property int index
             objectName: "menu-" + index
-            text: modelData.title
+            text: modelData.menuText
             onTriggered: Popover.runMenuItem(index)
         }
     }

@@ -123,6 +123,10 @@ Item {
             const menu = find("footerMenu");
             tryVerify(() => menu.opened);
             compare(menu.count, Popover.footerMenu.length);
+            // "&" is shown as itself, not taken for a mnemonic mark.
+            const power = Popover.footerMenu.findIndex(item => item.title === "Battery & Power\u2026");
+            verify(power >= 0);
+            compare(menu.itemAt(power).text, "Battery && Power\u2026");
             menu.close();
         }
 
