@@ -165,7 +165,7 @@ SimulatedPowerAndBattery FanSimulationService::readPowerAndBattery() const {
     power.usbOutputWatts = 2.6;
     power.usbPorts = {USBPortPower{1, 2.6, "External NVMe SSD"}};
     power.adapterRatedWatts = 96;
-    power.chargingPortType = "MagSafe 3";
+    power.chargingPortType = "USB-C"; // a laptop charging here most likely does so through USB-C
     power.readAt = host_.now();
 
     BatteryStateSnapshot battery(true, 84, true, false, true, m_.lowPowerMode, std::nullopt,

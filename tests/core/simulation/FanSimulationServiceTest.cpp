@@ -203,7 +203,7 @@ TEST(FanSimulationService, PowerPicture) {
     EXPECT_EQ(p.usbOutputWatts, 2.6);
     EXPECT_EQ(p.usbPorts, (std::vector<USBPortPower>{{1, 2.6, "External NVMe SSD"}}));
     EXPECT_EQ(p.adapterRatedWatts, 96);
-    EXPECT_EQ(p.chargingPortType, "MagSafe 3");
+    EXPECT_EQ(p.chargingPortType, "USB-C");
     EXPECT_EQ(p.readAt, fixedNow);
 
     EXPECT_EQ(reading.battery,
