@@ -13,6 +13,11 @@ std::string wholeNumber(double value) {
     return std::isfinite(value) ? cformat("%.0f", roundHalfAway(value)) : PowerText::missingValue;
 }
 
+// A temperature in whole degrees; one that is not there reads as "—" alone.
+std::string degrees(double celsius) {
+    return std::isfinite(celsius) ? wholeNumber(celsius) + "\u00B0C" : PowerText::missingValue;
+}
+
 bool isAuto(const ActivePresetSelection& selection) {
     return selection.isAutomatic();
 }
@@ -53,9 +58,9 @@ CoolingHeader coolingHeader(const ActivePresetSelection& selection, bool isSimul
     h.title = std::string(PopoverText::coolingPrefix) + std::to_string(averageFanPercentage) + "%";
     h.showsSimBadge = isSimulatedMode;
     h.rpmText = wholeNumber(averageRPM) + " RPM";
-    h.cpuText = "CPU " + wholeNumber(cpuTemperature) + "\u00B0C";
+    h.cpuText = "CPU " + degrees(cpuTemperature);
     h.cpuColor = cpuTemperature > 78 ? ColorRole::orange : ColorRole::secondary;
-    h.gpuText = "GPU " + wholeNumber(gpuTemperature) + "\u00B0C";
+    h.gpuText = "GPU " + degrees(gpuTemperature);
     return h;
 }
 

@@ -3,6 +3,7 @@
 #include "tests/application/ui/PresenterFixtures.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 
 namespace ventoral {
@@ -54,6 +55,11 @@ TEST(Popover, CoolingHeaderAndTheCpusColour) {
     EXPECT_EQ(h.cpuColor, ColorRole::orange);
     EXPECT_EQ(Popover::coolingHeader(silent, false, 0, 0, 78.4, 0, false).cpuColor,
               ColorRole::orange); // above 78, though it reads 78
+    // A temperature that is not there is a dash alone, without a unit.
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    h = Popover::coolingHeader(silent, false, 0, 0, none, none, false);
+    EXPECT_EQ(h.cpuText, "CPU \u2014");
+    EXPECT_EQ(h.gpuText, "GPU \u2014");
 }
 
 TEST(Popover, AuthorizationPillNeedsRealFansAndNoAuthorization) {
