@@ -2,6 +2,7 @@
 #include "application/engine/FanViewModel.h"
 #include "core/menubar/MenuBarLabel.h"
 #include "core/telemetry/FanAverages.h"
+#include "core/telemetry/TelemetrySnapshot.h"
 
 #include <QLocale>
 #include <cmath>
@@ -38,7 +39,9 @@ MenuBarLabelReadings FanViewModel::menuBarLabelReadings() const {
         averageFanPercentage(),
         averageRPM(),
         cpuTemperature_.value,
-        gpuTemperature_.value,
+        hasMeasuredTemperature(sensors_.value, SensorCategory::gpu)
+            ? std::optional(gpuTemperature_.value)
+            : std::nullopt,
         powerTelemetry_.value.primaryMenuBarWatts(),
         battery.isPresent ? std::optional<int>(battery.percentage) : std::nullopt,
     };

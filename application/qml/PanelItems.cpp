@@ -331,6 +331,9 @@ void CurvePlot::paint(QPainter* painter) {
         painter->drawPath(line);
     }
 
+    if (!showsReading_) {
+        return; // nothing measures what the curve follows
+    }
     painter->setPen(QPen(color(ColorRole::primary, 0.28), 1));
     painter->drawLine(QPointF(readingX_, 0), QPointF(readingX_, h));
     painter->setPen(QPen(Qt::white, 2));

@@ -118,6 +118,7 @@ class CurvePlot : public QQuickPaintedItem {
     Q_PROPERTY(QVariantList curve MEMBER curve_ NOTIFY changed)
     Q_PROPERTY(double readingX MEMBER readingX_ NOTIFY changed)
     Q_PROPERTY(double readingY MEMBER readingY_ NOTIFY changed)
+    Q_PROPERTY(bool showsReading MEMBER showsReading_ NOTIFY changed)
     Q_PROPERTY(bool dark MEMBER dark_ NOTIFY changed)
     // How far the item reaches beyond the plot on each side.
     Q_PROPERTY(double margin MEMBER margin_ NOTIFY changed)
@@ -131,6 +132,7 @@ private:
     QVariantList curve_;
     double readingX_ = 0;
     double readingY_ = 0;
+    bool showsReading_ = true;
     bool dark_ = false;
     double margin_ = 0;
 };

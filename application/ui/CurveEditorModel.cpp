@@ -1,6 +1,7 @@
 #include "application/ui/CurveEditorModel.h"
 
 #include "application/ui/EngineRecords.h"
+#include "core/telemetry/TelemetrySnapshot.h"
 
 namespace ventoral {
 namespace {
@@ -38,7 +39,7 @@ void CurveEditorModel::setEngine(EngineAdapter* adapter) {
                 &CurveEditorModel::forgetIfDeleted);
         for (auto reading :
              {&EngineAdapter::cpuTemperatureChanged, &EngineAdapter::gpuTemperatureChanged,
-              &EngineAdapter::aneTemperatureChanged}) {
+              &EngineAdapter::aneTemperatureChanged, &EngineAdapter::sensorsChanged}) {
             connect(adapter_, reading, this, &CurveEditorModel::changed);
         }
     }
@@ -102,7 +103,7 @@ void CurveEditorModel::setSensorBinding(int index) {
 QStringList CurveEditorModel::bindingTitles() const {
     QStringList titles;
     for (TargetSensorBinding binding : allTargetSensorBindings) {
-        titles << qtext(CurveEditor::bindingTitle(binding));
+        titles << qtext(CurveEditor::bindingPickerTitle(binding, isMeasured(binding)));
     }
     return titles;
 }
@@ -133,9 +134,27 @@ QVariantList CurveEditorModel::curve() const {
     return list;
 }
 
-double CurveEditorModel::currentTemperature() const {
+bool CurveEditorModel::isMeasured(TargetSensorBinding binding) const {
     if (!adapter_) {
-        return 0;
+        return false;
+    }
+    // The CPU's summary is the one every other follows; the others are readings only with a
+    // sensor of their own.
+    const auto& sensors = adapter_->engine().sensors();
+    switch (binding) {
+    case TargetSensorBinding::cpuAverage:
+        return true;
+    case TargetSensorBinding::gpuPeak:
+        return hasMeasuredTemperature(sensors, SensorCategory::gpu);
+    case TargetSensorBinding::ane:
+        return hasMeasuredTemperature(sensors, SensorCategory::ane);
+    }
+    return false;
+}
+
+std::optional<double> CurveEditorModel::currentTemperature() const {
+    if (!isMeasured(state_.sensorBinding)) {
+        return std::nullopt;
     }
     const FanViewModel& e = adapter_->engine();
     return CurveEditor::currentSensorTemp(state_.sensorBinding, e.cpuTemperature(),
@@ -143,11 +162,13 @@ double CurveEditorModel::currentTemperature() const {
 }
 
 double CurveEditorModel::readingX() const {
-    return mapping_.x(currentTemperature());
+    return mapping_.x(currentTemperature().value_or(CurvePlotMapping::minTemp));
 }
 
 double CurveEditorModel::readingY() const {
-    return CurveEditor::readingDot(state_.points, currentTemperature(), mapping_).y;
+    return CurveEditor::readingDot(
+               state_.points, currentTemperature().value_or(CurvePlotMapping::minTemp), mapping_)
+        .y;
 }
 
 QString CurveEditorModel::minLegend() const {

@@ -25,13 +25,15 @@ class CurveEditorModel : public QObject {
     Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY changed)
     Q_PROPERTY(QString presetName READ presetName WRITE setPresetName NOTIFY changed)
     Q_PROPERTY(int sensorBinding READ sensorBinding WRITE setSensorBinding NOTIFY changed)
-    Q_PROPERTY(QStringList bindingTitles READ bindingTitles CONSTANT)
+    Q_PROPERTY(QStringList bindingTitles READ bindingTitles NOTIFY changed)
     // Each: temperature, percentage, x, y, active, label, labelDx, labelDy.
     Q_PROPERTY(QVariantList points READ points NOTIFY changed)
     // The curve and the reading, in the plot's coordinates.
     Q_PROPERTY(QVariantList curve READ curve NOTIFY changed)
     Q_PROPERTY(double readingX READ readingX NOTIFY changed)
     Q_PROPERTY(double readingY READ readingY NOTIFY changed)
+    // Whether the current reading is drawn: not for a binding nothing measures.
+    Q_PROPERTY(bool showsReading READ showsReading NOTIFY changed)
     Q_PROPERTY(QString minLegend READ minLegend CONSTANT)
     Q_PROPERTY(QString currentLegend READ currentLegend NOTIFY changed)
     Q_PROPERTY(QString maxLegend READ maxLegend CONSTANT)
@@ -58,6 +60,7 @@ public:
     QVariantList curve() const;
     double readingX() const;
     double readingY() const;
+    bool showsReading() const { return currentTemperature().has_value(); }
     QString minLegend() const;
     QString currentLegend() const;
     QString maxLegend() const;
@@ -77,7 +80,10 @@ signals:
     void changed();
 
 private:
-    double currentTemperature() const;
+    // The binding's temperature where a sensor of its own gives it; none where it only follows
+    // the CPU's.
+    std::optional<double> currentTemperature() const;
+    bool isMeasured(TargetSensorBinding binding) const;
     void followSelection();
     void forgetIfDeleted();
     void setState(CurveEditorState state);

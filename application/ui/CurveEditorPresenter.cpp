@@ -1,6 +1,7 @@
 #include "application/ui/CurveEditorPresenter.h"
 
 #include "core/common/Format.h"
+#include "core/power/PowerFormatters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,9 +123,14 @@ double currentSensorTemp(TargetSensorBinding binding, double cpu, double gpu, do
     return cpu;
 }
 
-std::string currentLegend(TargetSensorBinding binding, double temperature) {
+std::string bindingPickerTitle(TargetSensorBinding binding, bool measured) {
+    return bindingTitle(binding) + (measured ? "" : std::string(CurveEditorText::followsTheCpu));
+}
+
+std::string currentLegend(TargetSensorBinding binding, std::optional<double> temperature) {
     return std::string(CurveEditorText::currentPrefix) + bindingTitle(binding) + ": " +
-           std::to_string(rounded(temperature)) + "\u00B0C";
+           (temperature ? std::to_string(rounded(*temperature)) + "\u00B0C"
+                        : std::string(PowerText::missingValue));
 }
 
 void dragTo(CurveEditorState& state, const Uuid& pointId, PlotPoint pointer,

@@ -22,6 +22,7 @@ inline constexpr std::string_view saveNew = "Save & Apply";
 inline constexpr std::string_view saveEdited = "Update & Apply";
 inline constexpr std::string_view defaultName = "Custom Performance";
 inline constexpr std::string_view currentPrefix = "Current ";
+inline constexpr std::string_view followsTheCpu = " \u2014 no sensor, follows the CPU";
 } // namespace CurveEditorText
 
 // The editor's working copy: what it shows and edits until it saves.
@@ -85,9 +86,11 @@ bool isEditing(const CurveEditorState& state);
 std::string title(const CurveEditorState& state);
 std::string saveTitle(const CurveEditorState& state);
 std::string bindingTitle(TargetSensorBinding binding);
+// The picker's entry: a binding without a sensor of its own says what it follows.
+std::string bindingPickerTitle(TargetSensorBinding binding, bool measured);
 double currentSensorTemp(TargetSensorBinding binding, double cpu, double gpu, double ane);
-// "Current CPU Average: 61°C".
-std::string currentLegend(TargetSensorBinding binding, double temperature);
+// "Current CPU Average: 61°C"; "Current GPU Peak: —" where nothing measures it.
+std::string currentLegend(TargetSensorBinding binding, std::optional<double> temperature);
 
 // A drag step: the point follows the pointer, clamped to the plot; nothing is reordered.
 void dragTo(CurveEditorState& state, const Uuid& pointId, PlotPoint pointer,

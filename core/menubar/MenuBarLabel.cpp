@@ -29,7 +29,11 @@ std::string menuBarLabelText(const MenuBarDisplaySettings& m, const MenuBarLabel
         parts.push_back(std::to_string(roundedInteger(r.cpuTemperature)) + "\u00B0C");
     }
     if (m.showGPUTemp) {
-        parts.push_back("GPU " + std::to_string(roundedInteger(r.gpuTemperature)) + "\u00B0C");
+        // A figure that only follows the CPU's is no reading.
+        parts.push_back("GPU " +
+                        (r.gpuTemperature
+                             ? std::to_string(roundedInteger(*r.gpuTemperature)) + "\u00B0C"
+                             : std::string(PowerText::missingValue)));
     }
     if (m.showPowerWatts && r.watts) {
         parts.push_back(PowerFormatters::compactMenuBarWatts(*r.watts));
@@ -53,7 +57,7 @@ std::string menuBarLabelGuide(const MenuBarDisplaySettings& m, const MenuBarLabe
     guide.fanPercentage = 100;
     guide.averageRPM = static_cast<float>(widest(r.averageRPM, 10000));
     guide.cpuTemperature = widest(r.cpuTemperature, 100);
-    guide.gpuTemperature = widest(r.gpuTemperature, 100);
+    guide.gpuTemperature = widest(r.gpuTemperature.value_or(0), 100);
     if (r.watts) {
         guide.watts = widest(*r.watts, 100);
     }

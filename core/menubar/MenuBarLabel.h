@@ -13,7 +13,7 @@ struct MenuBarLabelReadings {
     int fanPercentage = 0;
     float averageRPM = 0;
     double cpuTemperature = 0;
-    double gpuTemperature = 0;
+    std::optional<double> gpuTemperature; // none: no sensor of its own measures it
     std::optional<double> watts;          // none: nothing measured
     std::optional<int> batteryPercentage; // none: no battery
 };

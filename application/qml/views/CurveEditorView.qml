@@ -160,6 +160,7 @@ Rectangle {
                     curve: editorModel.curve
                     readingX: editorModel.readingX
                     readingY: editorModel.readingY
+                    showsReading: editorModel.showsReading
                 }
 
                 Repeater {

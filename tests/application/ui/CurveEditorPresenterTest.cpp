@@ -178,6 +178,11 @@ TEST(CurveEditor, DrawingGeometry) {
     }
     EXPECT_EQ(CurveEditor::currentLegend(TargetSensorBinding::ane, 47.6),
               "Current Neural Engine (ANE): 48°C");
+    EXPECT_EQ(CurveEditor::currentLegend(TargetSensorBinding::gpuPeak, std::nullopt),
+              "Current GPU Peak: \u2014");
+    EXPECT_EQ(CurveEditor::bindingPickerTitle(TargetSensorBinding::gpuPeak, true), "GPU Peak");
+    EXPECT_EQ(CurveEditor::bindingPickerTitle(TargetSensorBinding::gpuPeak, false),
+              "GPU Peak \u2014 no sensor, follows the CPU");
 }
 
 } // namespace

@@ -153,6 +153,32 @@ TEST(CurveEditorModel, SavesOnePresetSelectsItAndFollowsTheSelection) {
     EXPECT_TRUE(editor.currentLegend().startsWith("Current Neural Engine (ANE): "));
 }
 
+// A binding that only follows the CPU's temperature shows no reading of its own.
+TEST(CurveEditorModel, ABindingNothingMeasuresShowsNoReading) {
+    Rig rig; // a CPU sensor, no GPU or Neural Engine sensor
+    EngineAdapter adapter(*rig.engine);
+    CurveEditorModel editor;
+    editor.setEngine(&adapter);
+    editor.setPlotWidth(300);
+    editor.setPlotHeight(184);
+    EXPECT_EQ(editor.bindingTitles(),
+              (QStringList{"CPU Average", "GPU Peak \u2014 no sensor, follows the CPU",
+                           "Neural Engine (ANE) \u2014 no sensor, follows the CPU"}));
+    struct Case {
+        int binding;
+        bool reading;
+        QString legend;
+    };
+    const Case cases[] = {{0, true, "Current CPU Average: 62\u00B0C"},
+                          {1, false, "Current GPU Peak: \u2014"},
+                          {2, false, "Current Neural Engine (ANE): \u2014"}};
+    for (const Case& c : cases) {
+        editor.setSensorBinding(c.binding);
+        EXPECT_EQ(editor.showsReading(), c.reading) << c.binding;
+        EXPECT_EQ(editor.currentLegend(), c.legend) << c.binding;
+    }
+}
+
 TEST(CurveEditorModel, DeletingWhileEditingStartsANewCurve) {
     Rig rig;
     EngineAdapter adapter(*rig.engine);

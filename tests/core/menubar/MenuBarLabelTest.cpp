@@ -46,6 +46,11 @@ TEST(MenuBarLabel, PartsInOrderJoinedByBullets) {
     for (const auto& c : cases) {
         EXPECT_EQ(menuBarLabelText(c.settings, c.readings, grouped), c.text) << c.name;
     }
+    MenuBarDisplaySettings gpu = nothing;
+    gpu.showGPUTemp = true;
+    EXPECT_EQ(menuBarLabelText(gpu, {50, 0, 61, std::nullopt, std::nullopt, std::nullopt}, grouped),
+              "GPU \u2014")
+        << "a GPU figure that only follows the CPU's is shown as absent";
 }
 
 TEST(MenuBarLabel, TheGuideIsTheWidestTheSettingsCanShow) {
