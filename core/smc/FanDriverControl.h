@@ -31,6 +31,8 @@ public:
     // Measures a fan's limits and keeps them; blocks until done, failed or cancelled.
     virtual FanCalibrationOutcome calibrateFan(std::int64_t index,
                                                const FanCalibrationControl& control) = 0;
+    // What a key reads (a file), so that a channel reading the same is known as one reading.
+    virtual std::optional<std::string> keySource(const std::string& key) = 0;
 
     // Nothing remembered, nothing to tell, nothing to measure.
     static FanDriverControl& none();

@@ -177,6 +177,7 @@ public:
     FanCalibrationOutcome calibrateFan(std::int64_t index, const FanCalibrationControl&) override {
         return {false, noCalibrationNeeded(index)};
     }
+    std::optional<std::string> keySource(const std::string&) override { return std::nullopt; }
 };
 
 } // namespace

@@ -133,6 +133,7 @@ private:
         std::string id;
         std::string name;
         SensorCategory category;
+        std::optional<std::string> source;
     };
     struct FanBounds {
         float minRPM;
@@ -156,7 +157,12 @@ private:
     BytesReply readBytesUnlocked(const std::string& key, const SMCKeyInfo& info);
     FanBounds fanBounds(std::int64_t index);
     std::optional<double> powerScalarUnlocked(const char* key);
-    void appendHIDReadings(bool onlyPrimaryCategories, std::vector<ThermalSensor>& out);
+    // `aliases`: the channels a controller key reads too, by source, with the key's category;
+    // the keys whose channel was read are added to `covered`.
+    void
+    appendHIDReadings(bool onlyPrimaryCategories, std::vector<ThermalSensor>& out,
+                      const std::map<std::string, std::pair<std::string, SensorCategory>>& aliases,
+                      std::set<std::string>& covered);
 
     std::unique_ptr<SmcTransport> transport_;
     WallClock clock_;

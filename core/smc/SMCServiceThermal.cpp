@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace ventoral {
 namespace {
@@ -55,7 +57,10 @@ SensorCategory classifyThermalChannelName(const std::string& name) {
     return SensorCategory::system;
 }
 
-void SMCService::appendHIDReadings(bool onlyPrimaryCategories, std::vector<ThermalSensor>& out) {
+void SMCService::appendHIDReadings(
+    bool onlyPrimaryCategories, std::vector<ThermalSensor>& out,
+    const std::map<std::string, std::pair<std::string, SensorCategory>>& aliases,
+    std::set<std::string>& covered) {
     if (!cachedHIDServices_) {
         auto services = hidClient_->copyServices();
         if (services.empty()) {
@@ -67,8 +72,8 @@ void SMCService::appendHIDReadings(bool onlyPrimaryCategories, std::vector<Therm
                 continue;
             }
             std::string name = services[i]->product().value_or("Sensor " + std::to_string(i));
-            channels.push_back(
-                {i, "hid_" + std::to_string(i), name, classifyThermalChannelName(name)});
+            channels.push_back({i, "hid_" + std::to_string(i), name,
+                                classifyThermalChannelName(name), services[i]->source()});
         }
         cachedHIDServices_ = std::move(services);
         cachedHIDChannels_ = std::move(channels);
@@ -77,7 +82,17 @@ void SMCService::appendHIDReadings(bool onlyPrimaryCategories, std::vector<Therm
         if (channel.index >= cachedHIDServices_->size()) {
             continue;
         }
-        if (onlyPrimaryCategories && !isPrimary(channel.category)) {
+        // A channel a key reads too is one reading, listed once under the channel's own name
+        // with what the key knows it to be.
+        SensorCategory category = channel.category;
+        const std::string* aliasedKey = nullptr;
+        if (channel.source) {
+            if (auto alias = aliases.find(*channel.source); alias != aliases.end()) {
+                aliasedKey = &alias->second.first;
+                category = alias->second.second;
+            }
+        }
+        if (onlyPrimaryCategories && !isPrimary(category)) {
             continue;
         }
         const auto& service = (*cachedHIDServices_)[channel.index];
@@ -86,7 +101,10 @@ void SMCService::appendHIDReadings(bool onlyPrimaryCategories, std::vector<Therm
         }
         auto value = service->currentTemperature();
         if (value && std::isfinite(*value) && *value > 15 && *value < 135) {
-            out.push_back({channel.id, channel.name, *value, channel.category});
+            out.push_back({channel.id, channel.name, *value, category});
+            if (aliasedKey) {
+                covered.insert(*aliasedKey);
+            }
         }
     }
 }
@@ -94,17 +112,30 @@ void SMCService::appendHIDReadings(bool onlyPrimaryCategories, std::vector<Therm
 std::vector<ThermalSensor> SMCService::readThermalSensors(bool onlyPrimaryCategories) {
     std::vector<ThermalSensor> sensors;
     std::shared_ptr<ThermalChannelSource> source;
+    std::set<std::string> covered;
     {
         std::lock_guard guard(hidLock_);
         source = hidClient_;
         if (hidClient_) {
+            std::map<std::string, std::pair<std::string, SensorCategory>> aliases;
+            {
+                std::lock_guard transportGuard(lock_);
+                for (const auto& entry : temperatureKeys) {
+                    if (auto file = transport_->drivers().keySource(entry.key)) {
+                        aliases.emplace(*file, std::pair(std::string(entry.key), entry.category));
+                    }
+                }
+            }
             hidClient_->beginPass();
-            appendHIDReadings(onlyPrimaryCategories, sensors);
+            appendHIDReadings(onlyPrimaryCategories, sensors, aliases, covered);
         }
     }
     for (const auto& entry : temperatureKeys) {
         if (onlyPrimaryCategories && entry.category == SensorCategory::system) {
             continue;
+        }
+        if (covered.count(entry.key)) {
+            continue; // listed as its channel
         }
         auto value = readNumberOrNothing(entry.key);
         if (value && *value > 10 && *value < 130) {

@@ -15,6 +15,8 @@ public:
     virtual std::optional<std::string> product() const = 0;
     // The current reading in °C; none when the channel produced no event.
     virtual std::optional<double> currentTemperature() = 0;
+    // What it reads (a file), where a controller key may read the same; none when unknown.
+    virtual std::optional<std::string> source() const { return std::nullopt; }
 };
 
 class ThermalChannelSource {

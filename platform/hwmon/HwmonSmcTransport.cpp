@@ -233,4 +233,16 @@ FanCalibrationOutcome HwmonSmcTransport::calibrateFan(std::int64_t index,
     return result.outcome;
 }
 
+std::optional<std::string> HwmonSmcTransport::keySource(const std::string& key) {
+    std::lock_guard guard(mutex_);
+    if (rescanNeeded_) {
+        buildUnlocked();
+    }
+    const HwmonKeyTable::VirtualKey* found = keys_.find(fourCharCode(key));
+    if (!found || found->source.empty()) {
+        return std::nullopt;
+    }
+    return found->source;
+}
+
 } // namespace ventoral

@@ -58,6 +58,7 @@ public:
     bool fanLimitsChanged() override;
     FanCalibrationOutcome calibrateFan(std::int64_t index,
                                        const FanCalibrationControl& control) override;
+    std::optional<std::string> keySource(const std::string& key) override;
     // Pacing and safety limits of calibrations; tests make them short.
     void setCalibrationTiming(const FanCalibrationTiming& timing);
 

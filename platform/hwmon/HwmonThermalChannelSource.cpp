@@ -9,10 +9,11 @@ class HwmonThermalChannel final : public ThermalChannel {
 public:
     HwmonThermalChannel(std::string product, const std::string& input,
                         std::shared_ptr<HwmonReadingMemo> readings)
-        : product_(std::move(product)), readings_(std::move(readings)),
+        : product_(std::move(product)), path_(input), readings_(std::move(readings)),
           input_(readings_->entry(input)) {}
 
     std::optional<std::string> product() const override { return product_; }
+    std::optional<std::string> source() const override { return path_; }
 
     std::optional<double> currentTemperature() override {
         auto millidegrees = readings_->readInteger(*input_);
@@ -24,6 +25,7 @@ public:
 
 private:
     std::string product_;
+    std::string path_;
     std::shared_ptr<HwmonReadingMemo> readings_;
     std::shared_ptr<HwmonReadingMemo::Entry> input_;
 };

@@ -70,9 +70,10 @@ TEST_F(ControllerProgram, ReportOnAFanlessMachine) {
     fanlessMachine(machine);
     auto r = run({"--verify"});
     EXPECT_EQ(r.exitStatus, 0);
+    // One channel: the CPU key reads the same file, and one reading is counted once.
     EXPECT_EQ(r.out, std::string(R"(=== VENTORAL CONTROLLER: HARDWARE TELEMETRY & VERIFICATION ===
 Hardware AppleSMC Fan Count: 0
-Thermal Sensors Detected: 2
+Thermal Sensors Detected: 1
   • CPU Average: 47.0°C
   • GPU Peak:    44.6°C
   • ANE (Neural):42.3°C

@@ -266,36 +266,52 @@ TEST(HwmonTemperatures, KeysAndChannelsOfEachMachine) {
                         {"k10temp Tctl CPU", C::cpu},
                         {"nct6775 SYSTIN", C::system},
                         {"nct6775 CPUTIN", C::cpu},
-                        {"CPU Proximity", C::cpu},
-                        {"GPU Proximity", C::gpu},
-                    }));
-    EXPECT_DOUBLE_EQ(sensors[6].temperature, 48.25);
+                    }))
+        << "the keys read channels already listed: each reading once";
+    EXPECT_DOUBLE_EQ(sensors[3].temperature, 48.25);
 
     Machine thinkpad(testing::thinkpadLaptop);
     auto primary = thinkpad->readThermalSensors(true);
-    ASSERT_EQ(primary.size(), 3u);
+    ASSERT_EQ(primary.size(), 2u);
     EXPECT_EQ(primary[0].name, "coretemp Package id 0");
-    EXPECT_EQ(primary[2].id, "smc_TC0P");
+    EXPECT_EQ(primary[1].name, "coretemp Core 0");
     auto all = thinkpad->readThermalSensors(false);
     EXPECT_EQ(all[0].name, "BAT0 temp1 Battery");
     EXPECT_EQ(all[0].category, C::battery);
 
     Machine fanless(testing::fanlessMachine);
     auto pi = fanless->readThermalSensors(true);
-    ASSERT_EQ(pi.size(), 2u);
+    ASSERT_EQ(pi.size(), 1u);
     EXPECT_EQ(pi[0].name, "cpu_thermal temp1");
     EXPECT_EQ(pi[0].category, C::cpu);
-    EXPECT_EQ(pi[1].id, "smc_TC0P");
+}
+
+// An older Radeon card beside the CPU package.
+void radeonDesktop(testing::SysfsFixture& f) {
+    f.hwmon(0, "platform/coretemp.0", "coretemp",
+            {{"temp1_input", "52000"}, {"temp1_label", "Package id 0"}});
+    f.hwmon(1, "pci0000:00/0000:00:01.0/0000:01:00.0", "radeon", {{"temp1_input", "55000"}});
+}
+
+// The CPU and GPU keys read these two channels: each is listed once, as what it measures.
+TEST(HwmonTemperatures, EachReadingIsListedOnce) {
+    Machine desk(radeonDesktop);
+    std::vector<std::pair<std::string, SensorCategory>> seen;
+    for (const auto& s : desk->readThermalSensors(true)) {
+        seen.emplace_back(s.name, s.category);
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, SensorCategory>>{
+                        {"radeon temp1 GPU", SensorCategory::gpu},
+                        {"coretemp Package id 0", SensorCategory::cpu}}));
 }
 
 TEST(HwmonTemperatures, ImplausibleReadingsAreDropped) {
     using Seen = std::vector<std::pair<std::string, double>>;
-    // An implausible package reading drops that sensor and the CPU proximity key read from it.
+    // An implausible package reading drops that sensor, and the CPU proximity key that reads the
+    // same file is not listed in its place.
     const Seen others{{"BAT0 temp1 Battery", 31.5}, {"coretemp Core 0", 50}};
-    const Seen plausible{{"BAT0 temp1 Battery", 31.5},
-                         {"coretemp Package id 0", 52},
-                         {"coretemp Core 0", 50},
-                         {"CPU Proximity", 52}};
+    const Seen plausible{
+        {"BAT0 temp1 Battery", 31.5}, {"coretemp Package id 0", 52}, {"coretemp Core 0", 50}};
     const std::pair<const char*, Seen> cases[] = {
         {"52000", plausible}, {"-128000", others}, {"200000", others}, {"nan", others}};
     Machine m(testing::thinkpadLaptop);
