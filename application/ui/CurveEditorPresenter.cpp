@@ -152,11 +152,17 @@ void endDrag(CurveEditorState& state) {
 }
 
 CustomCurvePreset save(CurveEditorState& state) {
+    // Stored to a tenth, as the handles show them: a drag's pixel arithmetic is no setting.
+    const auto tenth = [](double value) { return std::round(value * 10) / 10; };
+    for (CurveControlPoint& point : state.points) {
+        point = CurveControlPoint(point.id, tenth(point.temperature), tenth(point.rpmPercentage));
+    }
     sortByTemperature(state.points);
     std::string name = std::string(trimWhitespace(state.presetName));
     if (name.empty()) {
         name = PresetText::customCurveTitle;
     }
+    state.presetName = name; // the field shows what was saved
     const Uuid id = state.editingPresetId.value_or(Uuid::random());
     CustomCurvePreset preset(id, name, state.sensorBinding, state.points, true);
     state.editingPresetId = id;

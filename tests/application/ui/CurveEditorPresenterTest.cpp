@@ -119,10 +119,19 @@ TEST(CurveEditor, SavingNamesAndKeepsOneId) {
     EXPECT_TRUE(first.isLinked);
     EXPECT_EQ(state.editingPresetId, first.id);
     EXPECT_EQ(temperatures(state), (std::vector<double>{55, 75, 90, 95})) << "saved sorted";
+    EXPECT_EQ(state.presetName, "Custom Curve") << "the field shows what was saved";
     state.presetName = "  Gaming ";
+    CurveEditor::dragTo(state, state.points[1].id, {201, 37}, CurvePlotMapping(300, 184));
     const auto second = CurveEditor::save(state);
     EXPECT_EQ(second.id, first.id) << "a second save updates the same preset";
     EXPECT_EQ(second.name, "Gaming");
+    EXPECT_EQ(state.presetName, "Gaming");
+    for (const CurveControlPoint& point : second.controlPoints) {
+        // Stored to a tenth of a degree and of a percent.
+        EXPECT_DOUBLE_EQ(point.temperature * 10, std::round(point.temperature * 10));
+        EXPECT_DOUBLE_EQ(point.rpmPercentage * 10, std::round(point.rpmPercentage * 10));
+    }
+    EXPECT_EQ(second.controlPoints, state.points) << "the editor shows what was stored";
 }
 
 TEST(CurveEditor, FollowsTheActiveSelection) {
