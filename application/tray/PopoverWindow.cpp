@@ -1,6 +1,7 @@
 #include "application/tray/PopoverWindow.h"
 
 #include "application/engine/FanViewModel.h"
+#include "application/tray/X11WindowState.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -107,6 +108,9 @@ void PopoverWindow::open(std::optional<QPoint> nativeAnchor) {
     wasActive_ = false;
     engine_.setPopoverVisible(true);
     window_->show();
+    // A Tool window still gets a taskbar entry from some managers (xfwm4's tasklist): asked
+    // on every showing, since a manager forgets the state of a withdrawn window.
+    keepOffTaskbarAndPager(*window_);
     window_->requestActivate();
     emit opened();
 }

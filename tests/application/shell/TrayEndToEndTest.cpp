@@ -225,6 +225,17 @@ TEST_F(TrayEndToEnd, UnderAWindowManagerTheXEmbedIconsClicksWorkAndThePopoverSit
 
     clickIcon();
     ASSERT_TRUE(popoverShown(true)) << app->errorOutput();
+    // A popup has no entry in a taskbar or a pager.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::string state =
+                runCommand({"/usr/bin/xprop", "-name", "Ventoral Controller", "_NET_WM_STATE"}, x)
+                    .out;
+            return state.find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos &&
+                   state.find("_NET_WM_STATE_SKIP_PAGER") != std::string::npos;
+        },
+        5))
+        << runCommand({"/usr/bin/xprop", "-name", "Ventoral Controller", "_NET_WM_STATE"}, x).out;
     const auto placed = *find(popover);
     EXPECT_EQ(placed.y, 24 + 6) << "against the panel's edge, 6 px inside the free area";
     EXPECT_EQ(placed.x + placed.width, 1280 - 6) << "the anchor is near the corner";
