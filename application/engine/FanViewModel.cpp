@@ -66,6 +66,9 @@ void FanViewModel::setPopoverVisible(bool visible) {
         changeDemand(&TelemetryDemand::popoverShowingBatteryDetails, false,
                      &FanViewModel::isPopoverShowingBatteryDetailsChanged);
     }
+    if (visible) {
+        checkLowPowerModeAvailable(); // asked when shown, never on a tick: it costs a bus call
+    }
     if (visible && isTelemetryActive_) {
         pollTelemetry(true);
     }
@@ -86,6 +89,9 @@ void FanViewModel::setDashboardVisible(bool visible) {
     if (!changeDemand(&TelemetryDemand::dashboardVisible, visible,
                       &FanViewModel::isDashboardVisibleChanged)) {
         return;
+    }
+    if (visible) {
+        checkLowPowerModeAvailable();
     }
     if (visible && isTelemetryActive_) {
         pollTelemetry(true);

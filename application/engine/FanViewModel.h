@@ -53,6 +53,8 @@ struct FanViewModelCollaborators {
     // The system's Low Power Mode now, and a subscription to its changes (called back on any
     // thread); either may be absent.
     std::function<bool()> isLowPowerModeEnabled = nullptr;
+    // Whether there is a Low Power Mode to switch; absent: there is.
+    std::function<bool()> isLowPowerModeAvailable = nullptr;
     std::function<void(std::function<void(bool)>)> subscribeToPowerState = nullptr;
     // Told the fans left to another program, each with why, whenever that list changes.
     std::function<void(const std::vector<std::string>&)> contestedFansChanged = nullptr;
@@ -109,6 +111,8 @@ class FanViewModel : public QObject {
     Q_PROPERTY(bool isAuthorizing READ isAuthorizing NOTIFY isAuthorizingChanged)
     Q_PROPERTY(bool isTogglingLowPowerMode READ isTogglingLowPowerMode NOTIFY
                    isTogglingLowPowerModeChanged)
+    Q_PROPERTY(bool isLowPowerModeAvailable READ isLowPowerModeAvailable NOTIFY
+                   isLowPowerModeAvailableChanged)
     Q_PROPERTY(std::optional<std::string> lastErrorMessage READ lastErrorMessage NOTIFY
                    lastErrorMessageChanged)
     Q_PROPERTY(bool isPopoverVisible READ isPopoverVisible NOTIFY isPopoverVisibleChanged)
@@ -161,6 +165,7 @@ public:
     const bool& isAuthorized() const { return isAuthorized_.value; }
     const bool& isAuthorizing() const { return isAuthorizing_.value; }
     const bool& isTogglingLowPowerMode() const { return isTogglingLowPowerMode_.value; }
+    const bool& isLowPowerModeAvailable() const { return isLowPowerModeAvailable_.value; }
     const std::optional<std::string>& lastErrorMessage() const { return lastErrorMessage_.value; }
     const bool& isPopoverVisible() const { return demand_.popoverVisible; }
     const bool& isPopoverShowingBatteryDetails() const {
@@ -292,6 +297,7 @@ signals:
     void isAuthorizedChanged();
     void isAuthorizingChanged();
     void isTogglingLowPowerModeChanged();
+    void isLowPowerModeAvailableChanged();
     void lastErrorMessageChanged();
     void isPopoverVisibleChanged();
     void isPopoverShowingBatteryDetailsChanged();
@@ -329,6 +335,7 @@ private:
     void fullPoll();
     void appendHistoryPoint(const PowerTelemetrySnapshot& power);
     void privilegeRecheck();
+    void checkLowPowerModeAvailable();
     // The writer's privilege status, published with the authorization that follows from it.
     void publishPrivilegeStatus();
     void writeFan(const FanCommand& command, bool userInitiated);
@@ -380,6 +387,7 @@ private:
     Published<bool> isAuthorized_{false, &FanViewModel::isAuthorizedChanged};
     Published<bool> isAuthorizing_{false, &FanViewModel::isAuthorizingChanged};
     Published<bool> isTogglingLowPowerMode_{false, &FanViewModel::isTogglingLowPowerModeChanged};
+    Published<bool> isLowPowerModeAvailable_{true, &FanViewModel::isLowPowerModeAvailableChanged};
     Published<std::optional<std::string>> lastErrorMessage_{{},
                                                             &FanViewModel::lastErrorMessageChanged};
     TelemetryDemand demand_;

@@ -37,8 +37,8 @@ void FanViewModel::setBatteryLowPowerMode(bool enabled) {
 }
 
 void FanViewModel::setLowPowerMode(bool enabled) {
-    if (isTogglingLowPowerMode_.value) {
-        return;
+    if (isTogglingLowPowerMode_.value || !isLowPowerModeAvailable_.value) {
+        return; // nothing to switch: the controls say why
     }
     const bool previous = batteryState_.value.isLowPowerMode;
     setBatteryLowPowerMode(enabled);
@@ -81,6 +81,7 @@ void FanViewModel::toggleSimulationMode() {
     } else {
         publishPrivilegeStatus();
     }
+    checkLowPowerModeAvailable();
     releaseContestedFans();
     controller_.pipeline().clear();
     publish(manualRPM_, ManualRPMMap{});

@@ -11,6 +11,13 @@ constexpr std::size_t historyLength = 60;
 
 } // namespace
 
+void FanViewModel::checkLowPowerModeAvailable() {
+    // The simulation switches its own.
+    publish(isLowPowerModeAvailable_, isSimulatedMode_.value ||
+                                          !collaborators_.isLowPowerModeAvailable ||
+                                          collaborators_.isLowPowerModeAvailable());
+}
+
 void FanViewModel::checkHardware() {
     const int n = collaborators_.smc.readFanCount();
     publish(hardwareFanCount_, n);
@@ -23,6 +30,7 @@ void FanViewModel::checkHardware() {
         publish(privilegeStatus_, PrivilegedWriteMode::simulationOnly);
         publish(isAuthorized_, true);
     }
+    checkLowPowerModeAvailable();
 }
 
 void FanViewModel::startTelemetry() {

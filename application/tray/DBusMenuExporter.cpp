@@ -20,6 +20,9 @@ QVariantMap allProperties(const StatusMenuItem& item) {
                  item.exclusive ? QStringLiteral("radio") : QStringLiteral("checkmark"));
         p.insert(QStringLiteral("toggle-state"), item.checked ? 1 : 0);
     }
+    if (!item.enabled) {
+        p.insert(QStringLiteral("enabled"), false);
+    }
     if (!item.shortcutKey.empty()) {
         const QList<QStringList> shortcut{
             {QStringLiteral("Control"), QString::fromStdString(item.shortcutKey)}};

@@ -36,7 +36,8 @@ StatusBarController::StatusBarController(Collaborators collaborators, QObject* p
     for (auto field : {&FanViewModel::menuBarSettingsChanged, &FanViewModel::fansChanged,
                        &FanViewModel::batteryStateChanged, &FanViewModel::powerTelemetryChanged,
                        &FanViewModel::activeSelectionChanged, &FanViewModel::cpuTemperatureChanged,
-                       &FanViewModel::gpuTemperatureChanged}) {
+                       &FanViewModel::gpuTemperatureChanged, &FanViewModel::sensorsChanged,
+                       &FanViewModel::isLowPowerModeAvailableChanged}) {
         connect(&c_.engine, field, this, &StatusBarController::scheduleRefresh);
     }
     connect(&c_.tray, &TrayPresence::activated, this, [this](std::optional<QPoint> point) {
@@ -111,7 +112,8 @@ MenuBarButtonPresentationState StatusBarController::currentState() const {
 }
 
 std::vector<StatusMenuItem> StatusBarController::currentMenu() const {
-    return StatusMenu::items(c_.engine.batteryState().isLowPowerMode, c_.engine.activeSelection());
+    return StatusMenu::items(c_.engine.batteryState().isLowPowerMode, c_.engine.activeSelection(),
+                             c_.engine.isLowPowerModeAvailable());
 }
 
 void StatusBarController::refreshMenu() {

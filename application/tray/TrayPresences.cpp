@@ -148,6 +148,7 @@ void TrayMenu::show(const std::vector<StatusMenuItem>& items, QPoint nativePoint
             menu_->addAction(QString::fromStdString(StatusMenu::qtMenuLabel(item.label)));
         action->setCheckable(item.checkable);
         action->setChecked(item.checked);
+        action->setEnabled(item.enabled);
         if (item.checkable && item.exclusive) {
             if (!choice) {
                 choice = new QActionGroup(menu_.get());

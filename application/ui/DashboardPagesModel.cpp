@@ -4,6 +4,7 @@
 #include "application/ui/BatteryPowerPagePresenter.h"
 #include "application/ui/EngineRecords.h"
 #include "application/ui/MenuBarPagePresenter.h"
+#include "application/ui/PopoverPresenter.h"
 
 namespace ventoral {
 namespace {
@@ -28,8 +29,10 @@ QVariantList optionsVariant(const std::vector<MenuBarOption>& options) {
 BatteryPowerPageModel::BatteryPowerPageModel(FanViewModel& engine, PanelTheme& theme,
                                              QObject* parent)
     : QObject(parent), engine_(engine), theme_(theme) {
-    for (auto input : {&FanViewModel::batteryStateChanged, &FanViewModel::powerTelemetryChanged,
-                       &FanViewModel::batteryHealthChanged}) {
+    for (auto input :
+         {&FanViewModel::batteryStateChanged, &FanViewModel::powerTelemetryChanged,
+          &FanViewModel::batteryHealthChanged, &FanViewModel::isTogglingLowPowerModeChanged,
+          &FanViewModel::isLowPowerModeAvailableChanged}) {
         connect(&engine_, input, this, &BatteryPowerPageModel::changed);
     }
     connect(&theme_, &PanelTheme::changed, this, &BatteryPowerPageModel::changed);
@@ -58,7 +61,9 @@ QVariantMap BatteryPowerPageModel::lowPowerButton() const {
             {"on", b.on},
             {"onFill", BatteryPowerPage::lowPowerOnFill()},
             {"onBorder", Palette::color(ColorRole::orange, scheme)},
-            {"busy", engine_.isTogglingLowPowerMode()}};
+            {"busy", engine_.isTogglingLowPowerMode()},
+            {"available", engine_.isLowPowerModeAvailable()},
+            {"unavailableTooltip", qtext(std::string(PopoverText::lowPowerUnavailableTooltip))}};
 }
 
 QVariantMap BatteryPowerPageModel::overview() const {

@@ -51,6 +51,8 @@ EngineAdapter::EngineAdapter(FanViewModel& engine, QObject* parent)
         {&FanViewModel::isAuthorizingChanged, &EngineAdapter::isAuthorizingChanged},
         {&FanViewModel::isTogglingLowPowerModeChanged,
          &EngineAdapter::isTogglingLowPowerModeChanged},
+        {&FanViewModel::isLowPowerModeAvailableChanged,
+         &EngineAdapter::isLowPowerModeAvailableChanged},
         {&FanViewModel::lastErrorMessageChanged, &EngineAdapter::lastErrorMessageChanged},
         {&FanViewModel::isPopoverVisibleChanged, &EngineAdapter::isPopoverVisibleChanged},
         {&FanViewModel::isPopoverShowingBatteryDetailsChanged,

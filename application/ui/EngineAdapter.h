@@ -48,6 +48,8 @@ class EngineAdapter : public QObject {
     Q_PROPERTY(bool isAuthorizing READ isAuthorizing NOTIFY isAuthorizingChanged)
     Q_PROPERTY(bool isTogglingLowPowerMode READ isTogglingLowPowerMode NOTIFY
                    isTogglingLowPowerModeChanged)
+    Q_PROPERTY(bool isLowPowerModeAvailable READ isLowPowerModeAvailable NOTIFY
+                   isLowPowerModeAvailableChanged)
     Q_PROPERTY(QVariant lastErrorMessage READ lastErrorMessage NOTIFY lastErrorMessageChanged)
     Q_PROPERTY(bool isPopoverVisible READ isPopoverVisible NOTIFY isPopoverVisibleChanged)
     Q_PROPERTY(bool isPopoverShowingBatteryDetails READ isPopoverShowingBatteryDetails NOTIFY
@@ -101,6 +103,7 @@ public:
     bool isAuthorized() const { return engine_.isAuthorized(); }
     bool isAuthorizing() const { return engine_.isAuthorizing(); }
     bool isTogglingLowPowerMode() const { return engine_.isTogglingLowPowerMode(); }
+    bool isLowPowerModeAvailable() const { return engine_.isLowPowerModeAvailable(); }
     QVariant lastErrorMessage() const;
     bool isPopoverVisible() const { return engine_.isPopoverVisible(); }
     bool isPopoverShowingBatteryDetails() const { return engine_.isPopoverShowingBatteryDetails(); }
@@ -169,6 +172,7 @@ signals:
     void isAuthorizedChanged();
     void isAuthorizingChanged();
     void isTogglingLowPowerModeChanged();
+    void isLowPowerModeAvailableChanged();
     void lastErrorMessageChanged();
     void isPopoverVisibleChanged();
     void isPopoverShowingBatteryDetailsChanged();

@@ -26,15 +26,15 @@ PopoverModel::PopoverModel(FanViewModel& engine, PanelTheme& theme, Actions acti
                            QObject* parent)
     : QObject(parent), engine_(engine), theme_(theme), actions_(std::move(actions)),
       applicationId_(std::move(applicationId)), version_(std::move(version)) {
-    for (auto input :
-         {&FanViewModel::batteryStateChanged, &FanViewModel::powerTelemetryChanged,
-          &FanViewModel::batteryHealthChanged, &FanViewModel::activeSelectionChanged,
-          &FanViewModel::isSimulatedModeChanged, &FanViewModel::fansChanged,
-          &FanViewModel::cpuTemperatureChanged, &FanViewModel::gpuTemperatureChanged,
-          &FanViewModel::hardwareFanCountChanged, &FanViewModel::isAuthorizedChanged,
-          &FanViewModel::isAuthorizingChanged, &FanViewModel::safetyMessageChanged,
-          &FanViewModel::customPresetsChanged, &FanViewModel::manualRPMChanged,
-          &FanViewModel::isTogglingLowPowerModeChanged, &FanViewModel::sensorsChanged}) {
+    for (auto input : {&FanViewModel::batteryStateChanged, &FanViewModel::powerTelemetryChanged,
+                       &FanViewModel::batteryHealthChanged, &FanViewModel::activeSelectionChanged,
+                       &FanViewModel::isSimulatedModeChanged, &FanViewModel::fansChanged,
+                       &FanViewModel::cpuTemperatureChanged, &FanViewModel::gpuTemperatureChanged,
+                       &FanViewModel::hardwareFanCountChanged, &FanViewModel::isAuthorizedChanged,
+                       &FanViewModel::isAuthorizingChanged, &FanViewModel::safetyMessageChanged,
+                       &FanViewModel::customPresetsChanged, &FanViewModel::manualRPMChanged,
+                       &FanViewModel::isTogglingLowPowerModeChanged, &FanViewModel::sensorsChanged,
+                       &FanViewModel::isLowPowerModeAvailableChanged}) {
         connect(&engine_, input, this, &PopoverModel::changed);
     }
     connect(&theme_, &PanelTheme::changed, this, &PopoverModel::changed);
@@ -142,13 +142,15 @@ QVariant PopoverModel::manualSlider() const {
 
 QVariantMap PopoverModel::lowPowerButton() const {
     const LowPowerButton b = Popover::lowPowerButton(engine_.batteryState().isLowPowerMode,
-                                                     engine_.isTogglingLowPowerMode(), scheme());
+                                                     engine_.isTogglingLowPowerMode(), scheme(),
+                                                     engine_.isLowPowerModeAvailable());
     return {{"symbol", QString::fromStdString(b.symbol)},
             {"symbolColor", Palette::color(b.symbolColor, scheme())},
             {"tooltip", QString::fromStdString(b.tooltip)},
             {"showsProgress", b.showsProgress},
             {"stateText", QString::fromStdString(b.stateText)},
             {"on", b.on},
+            {"enabled", b.enabled},
             {"fill", b.on ? Palette::rgb(1.0, 0.8, 0.16)
                           : Palette::color(Popover::lowPowerOffFill(scheme()), scheme())}};
 }

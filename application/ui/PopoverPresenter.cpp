@@ -130,7 +130,7 @@ std::optional<ManualSliderSection> manualSlider(const std::vector<FanInfo>& fans
                                !manual};
 }
 
-LowPowerButton lowPowerButton(bool isLowPowerMode, bool isToggling, ColorScheme) {
+LowPowerButton lowPowerButton(bool isLowPowerMode, bool isToggling, ColorScheme, bool available) {
     LowPowerButton b;
     b.on = isLowPowerMode;
     b.requests = !isLowPowerMode;
@@ -143,6 +143,10 @@ LowPowerButton lowPowerButton(bool isLowPowerMode, bool isToggling, ColorScheme)
     b.stateText = isToggling ? ""
                              : std::string(isLowPowerMode ? PopoverText::lowPowerOn
                                                           : PopoverText::lowPowerOff);
+    if (!available) {
+        b.enabled = false;
+        b.tooltip = std::string(PopoverText::lowPowerUnavailableTooltip);
+    }
     return b;
 }
 

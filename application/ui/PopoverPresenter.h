@@ -40,6 +40,9 @@ inline constexpr std::string_view lowPowerOff = "Off";
 inline constexpr std::string_view enableLowPowerTooltip =
     "Enable Low Power Mode to reduce energy usage";
 inline constexpr std::string_view disableLowPowerTooltip = "Disable Low Power Mode";
+inline constexpr std::string_view lowPowerUnavailableTooltip =
+    "Low Power Mode needs power-profiles-daemon or a firmware platform profile, and this "
+    "computer has neither";
 inline constexpr std::string_view telemetryInfoTitle = "Power Telemetry Sources";
 inline constexpr std::string_view telemetryInfoText =
     "Reads the kernel's power rails (PSTR system load, PDTR adapter input, B0AV\u00D7B0AC battery "
@@ -109,6 +112,7 @@ struct LowPowerButton {
     std::string stateText; // "On" or "Off" when not in progress
     bool requests = false; // what a click asks for
     bool on = false;
+    bool enabled = true; // there is a Low Power Mode to switch
     friend bool operator==(const LowPowerButton&, const LowPowerButton&) = default;
 };
 
@@ -131,7 +135,10 @@ std::vector<PresetPill> customPills(const std::vector<CustomCurvePreset>& preset
 std::optional<ManualSliderSection> manualSlider(const std::vector<FanInfo>& fans,
                                                 const ActivePresetSelection& selection,
                                                 double sliderRPM);
-LowPowerButton lowPowerButton(bool isLowPowerMode, bool isToggling, ColorScheme scheme);
+// `available`: there is a Low Power Mode to switch; without one the button is disabled and
+// says why.
+LowPowerButton lowPowerButton(bool isLowPowerMode, bool isToggling, ColorScheme scheme,
+                              bool available = true);
 // The colour of the button's plate while on (a fixed yellow) or off.
 RoleColor lowPowerOffFill(ColorScheme scheme);
 std::vector<PopoverMenuItem> footerMenu(bool isSimulatedMode, bool hasBatterySettings);

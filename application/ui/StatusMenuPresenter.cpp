@@ -16,7 +16,8 @@ std::string doubled(std::string_view label, char mark) {
 
 } // namespace
 
-std::vector<StatusMenuItem> items(bool isLowPowerMode, const ActivePresetSelection& selection) {
+std::vector<StatusMenuItem> items(bool isLowPowerMode, const ActivePresetSelection& selection,
+                                  bool lowPowerAvailable) {
     using A = StatusMenuItem::Action;
     std::vector<StatusMenuItem> list;
     int id = 0;
@@ -43,6 +44,7 @@ std::vector<StatusMenuItem> items(bool isLowPowerMode, const ActivePresetSelecti
     lowPower.label = "Low Power Mode";
     lowPower.checkable = true;
     lowPower.checked = isLowPowerMode;
+    lowPower.enabled = lowPowerAvailable;
     lowPower.action = A::toggleLowPowerMode;
     list.push_back(lowPower);
     separator();

@@ -20,6 +20,7 @@ struct StatusMenuItem {
     bool checked = false;
     // One of a choice: checkable items in a row that are exclusive form one group.
     bool exclusive = false;
+    bool enabled = true;
     std::string shortcutKey; // with Control
     Action action = Action::none;
     std::optional<DashboardSection> section; // for openDashboard
@@ -30,7 +31,9 @@ struct StatusMenuItem {
 namespace StatusMenu {
 inline constexpr std::string_view quitTitle = "Quit Ventoral Controller";
 
-std::vector<StatusMenuItem> items(bool isLowPowerMode, const ActivePresetSelection& selection);
+// `lowPowerAvailable`: there is a Low Power Mode to switch; its item is disabled without one.
+std::vector<StatusMenuItem> items(bool isLowPowerMode, const ActivePresetSelection& selection,
+                                  bool lowPowerAvailable = true);
 // A label as dbusmenu reads it: an underscore marks a mnemonic there, so a real one is doubled.
 std::string dbusMenuLabel(std::string_view label);
 // A label as a Qt menu reads it: '&' marks a mnemonic there, so a real one is doubled.

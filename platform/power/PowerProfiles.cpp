@@ -93,6 +93,23 @@ bool LowPowerModeFlag::fromPlatformProfile() {
     return platformProfileFor(true, *choices) == *current;
 }
 
+bool LowPowerModeFlag::isAvailable() {
+    if (!bus_ && systemBus_) {
+        bus_ = systemBus_();
+    }
+    if (bus_) {
+        try {
+            if (activeProfilesService(*bus_)) {
+                return true;
+            }
+        } catch (const sdbus::Error&) {
+            bus_.reset();
+        }
+    }
+    auto choices = sysfs::readText(platformProfileFolder(sysfsRoot_) + "/platform_profile_choices");
+    return choices && platformProfileFor(true, *choices).has_value();
+}
+
 bool LowPowerModeFlag::isEnabled() {
     if (auto viaDaemon = fromDaemon()) {
         return *viaDaemon;

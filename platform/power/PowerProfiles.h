@@ -50,6 +50,9 @@ public:
     LowPowerModeFlag(std::string sysfsRoot, BusOpener systemBus);
     ~LowPowerModeFlag();
     bool isEnabled();
+    // Whether there is anything to switch: a profile daemon on the bus, or a platform profile
+    // with a low-power choice.
+    bool isAvailable();
 
 private:
     std::optional<bool> fromDaemon();

@@ -27,6 +27,11 @@ WatchedLowPowerMode::~WatchedLowPowerMode() {
     }
 }
 
+bool WatchedLowPowerMode::isAvailable() {
+    std::lock_guard guard(mutex_);
+    return flag_.isAvailable();
+}
+
 bool WatchedLowPowerMode::isEnabled() {
     startWatching(); // before the first read, so that no change falls between them
     std::lock_guard guard(mutex_);

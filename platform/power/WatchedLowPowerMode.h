@@ -24,6 +24,8 @@ public:
     WatchedLowPowerMode& operator=(const WatchedLowPowerMode&) = delete;
 
     bool isEnabled();
+    // Whether the machine has a Low Power Mode to switch at all.
+    bool isAvailable();
     // Called (on a watching thread) with the new value whenever it changes.
     void subscribe(std::function<void(bool)> onChange);
     // Reads the value again and tells the subscribers if it changed; the watches call this.

@@ -23,6 +23,12 @@ DashboardPage {
                 hoverEnabled: true
                 activeFocusOnTab: true
                 enabled: !look.busy
+                // Without a Low Power Mode to switch it stays, dimmed, to say why on hover.
+                opacity: look.available ? 1 : 0.5
+                ToolTip.visible: containsMouse && !look.available
+                ToolTip.delay: 600
+                ToolTip.text: look.unavailableTooltip
+                Accessible.description: look.available ? "" : look.unavailableTooltip
                 onClicked: PowerPage.toggleLowPowerMode()
                 Keys.onSpacePressed: PowerPage.toggleLowPowerMode()
                 Accessible.role: Accessible.Button

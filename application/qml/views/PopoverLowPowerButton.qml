@@ -10,6 +10,8 @@ MouseArea {
     width: parent ? parent.width : 304
     height: row.implicitHeight + 13
     hoverEnabled: true
+    // Without a Low Power Mode to switch it stays, dimmed, to say why on hover.
+    opacity: look.enabled ? 1 : 0.5
     onClicked: Popover.toggleLowPowerMode()
     Accessible.role: Accessible.Button
     Accessible.name: Popover.texts.lowPowerTitle

@@ -126,6 +126,7 @@ struct Rig {
         c.systemIsDark = [] { return false; };
         c.screenScale = [] { return 2.0; };
         c.isLowPowerModeEnabled = [this] { return systemLowPower; };
+        c.isLowPowerModeAvailable = [this] { return lowPowerAvailable; };
         c.subscribeToPowerState = [this](std::function<void(bool)> f) { powerState = f; };
         c.contestedFansChanged = [this](const std::vector<std::string>& fans) {
             contestedFans = fans;
@@ -155,6 +156,7 @@ struct Rig {
     FakeWriter writer;
     std::unique_ptr<FanViewModel> engine;
     bool systemLowPower = false;
+    bool lowPowerAvailable = true;
     std::function<void(bool)> powerState;
     std::vector<std::string> contestedFans;
 };

@@ -173,6 +173,26 @@ TEST(EngineLowPowerMode, SimulationHardwareAndFailure) {
     EXPECT_FALSE(working.engine->batteryState().isLowPowerMode);
 }
 
+TEST(EngineLowPowerMode, NothingToSwitchIsSaidNotTried) {
+    Rig none;
+    none.lowPowerAvailable = false;
+    none.engine->setPopoverVisible(true); // a shown window asks again
+    EXPECT_FALSE(none.engine->isLowPowerModeAvailable());
+    none.engine->setLowPowerMode(true);
+    EXPECT_EQ(none.writer.lowPowerCalls, 0);
+    EXPECT_FALSE(none.engine->batteryState().isLowPowerMode);
+    EXPECT_EQ(none.engine->lastErrorMessage(), std::nullopt) << "no failure to report";
+    none.engine->toggleSimulationMode();
+    EXPECT_TRUE(none.engine->isLowPowerModeAvailable()) << "the simulation switches its own";
+    none.engine->toggleSimulationMode();
+    EXPECT_FALSE(none.engine->isLowPowerModeAvailable());
+    none.lowPowerAvailable = true; // a profile daemon started meanwhile
+    none.engine->setDashboardVisible(true);
+    none.engine->setPopoverVisible(false);
+    none.engine->setPopoverVisible(true);
+    EXPECT_TRUE(none.engine->isLowPowerModeAvailable());
+}
+
 TEST(EngineSimulationSwitch, LeavingHardwareHandsTheFansBack) {
     PipelineRig rig;
     rig.engine->toggleSimulationMode();

@@ -152,6 +152,11 @@ TEST(Popover, LowPowerButtonAndFooterMenu) {
     EXPECT_EQ(off.tooltip, "Enable Low Power Mode to reduce energy usage");
     EXPECT_EQ(off.stateText, "Off");
     EXPECT_TRUE(off.requests);
+    const auto unavailable = Popover::lowPowerButton(false, false, ColorScheme::light, false);
+    EXPECT_FALSE(unavailable.enabled);
+    EXPECT_EQ(unavailable.tooltip, "Low Power Mode needs power-profiles-daemon or a firmware "
+                                   "platform profile, and this computer has neither");
+    EXPECT_TRUE(Popover::lowPowerButton(false, false, ColorScheme::light).enabled);
     const auto on = Popover::lowPowerButton(true, true, ColorScheme::light);
     EXPECT_EQ(on.symbol, "battery.100percent.circle.fill");
     EXPECT_EQ(on.symbolColor, (RoleColor{ColorRole::black, 0.88}));

@@ -34,6 +34,15 @@ TEST(StatusMenu, ItemsTicksAndLabels) {
             << "only exactly that built-in preset is ticked";
     }
     EXPECT_FALSE(custom[4].checked);
+    for (const auto& item : items) {
+        EXPECT_TRUE(item.enabled) << item.label;
+        EXPECT_EQ(item.exclusive, item.action == StatusMenuItem::Action::selectPreset)
+            << "the presets are one choice";
+    }
+    const auto nothingToSwitch =
+        StatusMenu::items(false, ActivePresetSelection::builtin(BuiltinPresetType::turbo), false);
+    EXPECT_FALSE(nothingToSwitch[4].enabled) << "no Low Power Mode to switch";
+    EXPECT_TRUE(nothingToSwitch[9].enabled);
 }
 
 TEST(StatusMenu, MnemonicMarksAreEscaped) {

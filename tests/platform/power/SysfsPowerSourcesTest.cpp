@@ -168,6 +168,24 @@ TEST_F(LowPowerModeFlagTest, FromThePlatformProfile) {
     EXPECT_FALSE(flag.isEnabled());
 }
 
+TEST_F(LowPowerModeFlagTest, AvailableWhereThereIsSomethingToSwitch) {
+    LowPowerModeFlag flag(f.root(), [] { return nullptr; });
+    EXPECT_TRUE(flag.isAvailable());
+    f.write("firmware/acpi/platform_profile_choices", "balanced performance");
+    EXPECT_FALSE(flag.isAvailable()) << "no low-power choice";
+    f.remove("firmware");
+    EXPECT_FALSE(flag.isAvailable()) << "no platform profile, no daemon";
+
+    testing::PrivateBus bus;
+    ASSERT_TRUE(bus.isUp());
+    testing::ScopedEnvironmentVariable systemBus("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
+    LowPowerModeFlag withBus(f.root(), openSystemBus);
+    EXPECT_FALSE(withBus.isAvailable());
+    testing::FakeProfileDaemon daemon("net.hadess.PowerProfiles", "/net/hadess/PowerProfiles",
+                                      testing::FakeProfileDaemon::Behaviour::obey, "balanced");
+    EXPECT_TRUE(withBus.isAvailable()) << "the profile daemon";
+}
+
 TEST_F(LowPowerModeFlagTest, TheProfileDaemonWins) {
     testing::PrivateBus bus;
     ASSERT_TRUE(bus.isUp());
