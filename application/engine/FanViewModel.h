@@ -210,6 +210,9 @@ public:
     void handleTermination();
     // A change of the system's Low Power Mode, as its source reports it.
     void powerStateChanged(bool isLowPowerMode);
+    // Asks again whether there is a Low Power Mode to switch (a profile daemon may have started):
+    // when something that offers it is shown, never on a tick, as it costs a bus call.
+    void checkLowPowerModeAvailable();
 
     // The loop.
     void checkHardware();
@@ -335,7 +338,6 @@ private:
     void fullPoll();
     void appendHistoryPoint(const PowerTelemetrySnapshot& power);
     void privilegeRecheck();
-    void checkLowPowerModeAvailable();
     // The writer's privilege status, published with the authorization that follows from it.
     void publishPrivilegeStatus();
     void writeFan(const FanCommand& command, bool userInitiated);

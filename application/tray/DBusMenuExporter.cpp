@@ -20,9 +20,8 @@ QVariantMap allProperties(const StatusMenuItem& item) {
                  item.exclusive ? QStringLiteral("radio") : QStringLiteral("checkmark"));
         p.insert(QStringLiteral("toggle-state"), item.checked ? 1 : 0);
     }
-    if (!item.enabled) {
-        p.insert(QStringLiteral("enabled"), false);
-    }
+    // Always said: a host merges updates, and would keep a false it was told once.
+    p.insert(QStringLiteral("enabled"), item.enabled);
     if (!item.shortcutKey.empty()) {
         const QList<QStringList> shortcut{
             {QStringLiteral("Control"), QString::fromStdString(item.shortcutKey)}};

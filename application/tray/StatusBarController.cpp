@@ -53,6 +53,7 @@ StatusBarController::StatusBarController(Collaborators collaborators, QObject* p
         if (c_.closePopover) {
             c_.closePopover();
         }
+        c_.engine.checkLowPowerModeAvailable(); // its item follows
     });
     c_.tray.setToolTip(QString());
     refreshMenu();
@@ -206,6 +207,7 @@ void StatusBarController::presentContextMenu(QPoint nativePoint) {
     if (c_.closePopover) {
         c_.closePopover();
     }
+    c_.engine.checkLowPowerModeAvailable();
     if (c_.showMenu) {
         c_.showMenu(currentMenu(), nativePoint);
     }

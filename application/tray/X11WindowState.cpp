@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
@@ -27,9 +28,17 @@ void keepOffTaskbarAndPager(QWindow& window) {
     if (!connection) {
         return;
     }
-    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-    const xcb_atom_t skipPager = atom(connection, "_NET_WM_STATE_SKIP_PAGER");
+    // Looked up once per connection: each look is a round trip to the server.
+    static xcb_connection_t* known = nullptr;
+    static xcb_atom_t state = XCB_ATOM_NONE;
+    static xcb_atom_t skipTaskbar = XCB_ATOM_NONE;
+    static xcb_atom_t skipPager = XCB_ATOM_NONE;
+    if (known != connection) {
+        known = connection;
+        state = atom(connection, "_NET_WM_STATE");
+        skipTaskbar = atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+        skipPager = atom(connection, "_NET_WM_STATE_SKIP_PAGER");
+    }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (state == xcb_atom_t{XCB_ATOM_NONE} || !screen) {
         return;

@@ -135,11 +135,13 @@ QVariantList CurveEditorModel::curve() const {
 }
 
 bool CurveEditorModel::isMeasured(TargetSensorBinding binding) const {
+    if (binding == TargetSensorBinding::cpuAverage) {
+        return true; // the summary every other binding follows
+    }
     if (!adapter_) {
         return false;
     }
-    // The CPU's summary is the one every other follows; the others are readings only with a
-    // sensor of their own.
+    // The others are readings only with a sensor of their own.
     const auto& sensors = adapter_->engine().sensors();
     switch (binding) {
     case TargetSensorBinding::cpuAverage:
@@ -153,7 +155,7 @@ bool CurveEditorModel::isMeasured(TargetSensorBinding binding) const {
 }
 
 std::optional<double> CurveEditorModel::currentTemperature() const {
-    if (!isMeasured(state_.sensorBinding)) {
+    if (!adapter_ || !isMeasured(state_.sensorBinding)) {
         return std::nullopt;
     }
     const FanViewModel& e = adapter_->engine();

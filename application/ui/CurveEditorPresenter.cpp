@@ -152,7 +152,7 @@ void endDrag(CurveEditorState& state) {
 }
 
 CustomCurvePreset save(CurveEditorState& state) {
-    // Stored to a tenth, as the handles show them: a drag's pixel arithmetic is no setting.
+    // Stored to a tenth: the pixel arithmetic of a drag is no setting anyone chose.
     const auto tenth = [](double value) { return std::round(value * 10) / 10; };
     for (CurveControlPoint& point : state.points) {
         point = CurveControlPoint(point.id, tenth(point.temperature), tenth(point.rpmPercentage));

@@ -50,8 +50,17 @@ std::string menuBarLabelText(const MenuBarDisplaySettings& m, const MenuBarLabel
 
 std::string menuBarLabelGuide(const MenuBarDisplaySettings& m, const MenuBarLabelReadings& r,
                               const GroupedInteger& grouped) {
+    // At least `floor`; above it, the widest figure with as many digits as the reading (all
+    // nines), so that the guide holds still while the reading moves.
     const auto widest = [](double value, double floor) {
-        return std::isfinite(value) ? std::max(std::fabs(value), floor) : floor;
+        if (!std::isfinite(value) || std::fabs(value) <= floor) {
+            return floor;
+        }
+        double nines = 9;
+        while (nines < std::round(std::fabs(value))) {
+            nines = nines * 10 + 9;
+        }
+        return nines;
     };
     MenuBarLabelReadings guide;
     guide.fanPercentage = 100;

@@ -187,8 +187,8 @@ TEST(EngineLowPowerMode, NothingToSwitchIsSaidNotTried) {
     none.engine->toggleSimulationMode();
     EXPECT_FALSE(none.engine->isLowPowerModeAvailable());
     none.lowPowerAvailable = true; // a profile daemon started meanwhile
-    none.engine->setDashboardVisible(true);
     none.engine->setPopoverVisible(false);
+    EXPECT_FALSE(none.engine->isLowPowerModeAvailable()) << "not asked while nothing shows it";
     none.engine->setPopoverVisible(true);
     EXPECT_TRUE(none.engine->isLowPowerModeAvailable());
 }

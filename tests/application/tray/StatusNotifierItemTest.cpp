@@ -177,6 +177,8 @@ TEST_F(Tray, TheExportedMenuListsAndRunsTheItems) {
         // The presets are one choice; Low Power Mode is a switch of its own.
         const bool preset = label == "Auto (System)" || label == "Silent" || label == "Balanced" ||
                             label == "Turbo" || label == "Max (Full Blast)";
+        // Always said, so that a host merging updates sees an item come back.
+        EXPECT_TRUE(item.properties.contains("enabled")) << label.toStdString();
         if (preset || label == "Low Power Mode") {
             EXPECT_EQ(item.properties.value("toggle-type").toString(),
                       preset ? "radio" : "checkmark")

@@ -74,10 +74,10 @@ TEST(MenuBarLabel, TheGuideIsTheWidestTheSettingsCanShow) {
          {50, 2150, 61.6, 48.4, 7.26, 80},
          "100% \u2022 10,000 RPM \u2022 100\u00B0C \u2022 GPU 100\u00B0C \u2022 100W \u2022 "
          "100%"},
-        {"readings wider than the usual widest",
+        {"readings wider than the usual widest hold still within their digits",
          everything,
          {50, 16500, 101, 40, 240, 5},
-         "100% \u2022 16,500 RPM \u2022 101\u00B0C \u2022 GPU 100\u00B0C \u2022 240W \u2022 "
+         "100% \u2022 99,999 RPM \u2022 999\u00B0C \u2022 GPU 100\u00B0C \u2022 999W \u2022 "
          "100%"},
         {"parts that have nothing to show stay out",
          everything,
@@ -87,6 +87,9 @@ TEST(MenuBarLabel, TheGuideIsTheWidestTheSettingsCanShow) {
     for (const auto& c : cases) {
         EXPECT_EQ(menuBarLabelGuide(c.settings, c.readings, grouped), c.guide) << c.name;
     }
+    EXPECT_EQ(menuBarLabelGuide(everything, {50, 12000, 40, 40, 240, 5}, grouped),
+              menuBarLabelGuide(everything, {50, 16500, 40, 40, 240, 5}, grouped))
+        << "the same guide while the digits stay";
 }
 
 TEST(FanAverages, OverEveryFanAndWithoutFans) {
