@@ -5,14 +5,6 @@
 #include <cmath>
 
 namespace ventoral {
-namespace {
-
-float clampToFan(float value, const FanInfo& fan) {
-    return clampSpeed(value, fan.minRPM, fan.maxRPM);
-}
-
-} // namespace
-
 void FanViewModel::evaluatePresetRules(bool userInitiated) {
     if (!latestSnapshot_ || latestSnapshotIsSimulated_ != isSimulatedMode_.value) {
         TelemetrySnapshot fresh;
@@ -49,7 +41,7 @@ void FanViewModel::acknowledgeSafetyTrip() {
 }
 
 void FanViewModel::checkSafetyWatchdog() {
-    const WatchdogStep step = FanController::checkWatchdog(
+    const WatchdogStep step = ThermalWatchdog::check(
         {isSafetyTripped_.value, safetyMessage_.value},
         {cpuTemperature_.value, activeSelection_.value, isAuthorized_.value, fans_.value});
     publish(isSafetyTripped_, step.state.tripped);

@@ -4,14 +4,6 @@
 #include <cmath>
 
 namespace ventoral {
-namespace {
-
-float clampToFan(float value, const FanInfo& fan) {
-    return clampSpeed(value, fan.minRPM, fan.maxRPM);
-}
-
-} // namespace
-
 ControlPass FanController::decide(const std::vector<FanInfo>& fans,
                                   const TelemetrySnapshot& snapshot, const ManualRPMMap& manual,
                                   const ActivePresetSelection& selection) const {

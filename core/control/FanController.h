@@ -64,11 +64,6 @@ public:
     FanWritePipeline& pipeline() { return pipeline_; }
     const FanWritePipeline& pipeline() const { return pipeline_; }
 
-    // The watchdog on this pass's reading.
-    static WatchdogStep checkWatchdog(const WatchdogState& state, const WatchdogReading& reading) {
-        return ThermalWatchdog::check(state, reading);
-    }
-
     // Linked manual control: every other fan at the same share of its range as `leader`.
     static ManualRPMMap alignLinked(const std::vector<FanInfo>& fans, const FanInfo& leader,
                                     float value, ManualRPMMap manual);

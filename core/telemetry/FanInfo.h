@@ -47,6 +47,10 @@ inline float clampSpeed(float speed, float minRPM, float maxRPM) {
     return capped < minRPM ? minRPM : capped;
 }
 
+inline float clampToFan(float speed, const FanInfo& fan) {
+    return clampSpeed(speed, fan.minRPM, fan.maxRPM);
+}
+
 // Where `speed` lies between `minRPM` and `maxRPM`, clamped; 0 for an empty or non-finite range.
 float rangeFraction(float speed, float minRPM, float maxRPM);
 

@@ -56,10 +56,9 @@ public:
     // What is worth telling the user (a fan left at full speed), each told once.
     std::vector<std::string> takeNotices();
 
+private:
     // The controller's return for an errno.
     static std::int32_t returnFor(int error);
-
-private:
     // `wanted` as the fan's automatic mode, read back; full duty where the driver refuses it.
     Outcome enableAutomatic(const HwmonFanChannel& fan, std::optional<std::int64_t> wanted);
 
