@@ -63,6 +63,7 @@ QVariantMap BatteryPowerPageModel::lowPowerButton() const {
             {"onBorder", Palette::color(ColorRole::orange, scheme)},
             {"busy", engine_.isTogglingLowPowerMode()},
             {"available", engine_.isLowPowerModeAvailable()},
+            {"opacity", engine_.isLowPowerModeAvailable() ? 1.0 : PopoverText::unavailableOpacity},
             {"unavailableTooltip", qtext(std::string(PopoverText::lowPowerUnavailableTooltip))}};
 }
 

@@ -151,6 +151,7 @@ QVariantMap PopoverModel::lowPowerButton() const {
             {"stateText", QString::fromStdString(b.stateText)},
             {"on", b.on},
             {"enabled", b.enabled},
+            {"opacity", b.opacity},
             {"fill", b.on ? Palette::rgb(1.0, 0.8, 0.16)
                           : Palette::color(Popover::lowPowerOffFill(scheme()), scheme())}};
 }

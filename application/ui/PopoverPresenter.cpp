@@ -145,6 +145,7 @@ LowPowerButton lowPowerButton(bool isLowPowerMode, bool isToggling, ColorScheme,
                                                           : PopoverText::lowPowerOff);
     if (!available) {
         b.enabled = false;
+        b.opacity = PopoverText::unavailableOpacity;
         b.tooltip = std::string(PopoverText::lowPowerUnavailableTooltip);
     }
     return b;

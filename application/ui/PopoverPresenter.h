@@ -40,6 +40,8 @@ inline constexpr std::string_view lowPowerOff = "Off";
 inline constexpr std::string_view enableLowPowerTooltip =
     "Enable Low Power Mode to reduce energy usage";
 inline constexpr std::string_view disableLowPowerTooltip = "Disable Low Power Mode";
+// A control with nothing to act on is dimmed to this, and says why on hover.
+inline constexpr double unavailableOpacity = 0.5;
 inline constexpr std::string_view lowPowerUnavailableTooltip =
     "Low Power Mode needs power-profiles-daemon or a firmware platform profile, and this "
     "computer has neither";
@@ -112,7 +114,8 @@ struct LowPowerButton {
     std::string stateText; // "On" or "Off" when not in progress
     bool requests = false; // what a click asks for
     bool on = false;
-    bool enabled = true; // there is a Low Power Mode to switch
+    bool enabled = true;  // there is a Low Power Mode to switch
+    double opacity = 1.0; // dimmed when there is none
     friend bool operator==(const LowPowerButton&, const LowPowerButton&) = default;
 };
 

@@ -24,7 +24,7 @@ DashboardPage {
                 activeFocusOnTab: true
                 enabled: !look.busy
                 // Without a Low Power Mode to switch it stays, dimmed, to say why on hover.
-                opacity: look.available ? 1 : 0.5
+                opacity: look.opacity
                 ToolTip.visible: containsMouse && !look.available
                 ToolTip.delay: 600
                 ToolTip.text: look.unavailableTooltip

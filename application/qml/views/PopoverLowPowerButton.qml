@@ -11,7 +11,7 @@ MouseArea {
     height: row.implicitHeight + 13
     hoverEnabled: true
     // Without a Low Power Mode to switch it stays, dimmed, to say why on hover.
-    opacity: look.enabled ? 1 : 0.5
+    opacity: look.opacity
     onClicked: Popover.toggleLowPowerMode()
     Accessible.role: Accessible.Button
     Accessible.name: Popover.texts.lowPowerTitle

@@ -154,6 +154,7 @@ TEST(Popover, LowPowerButtonAndFooterMenu) {
     EXPECT_TRUE(off.requests);
     const auto unavailable = Popover::lowPowerButton(false, false, ColorScheme::light, false);
     EXPECT_FALSE(unavailable.enabled);
+    EXPECT_EQ(unavailable.opacity, 0.5) << "dimmed";
     EXPECT_EQ(unavailable.tooltip, "Low Power Mode needs power-profiles-daemon or a firmware "
                                    "platform profile, and this computer has neither");
     EXPECT_TRUE(Popover::lowPowerButton(false, false, ColorScheme::light).enabled);
