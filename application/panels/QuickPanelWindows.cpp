@@ -14,6 +14,7 @@ QuickPanelWindows::QuickPanelWindows(FanViewModel& engine, Settings settings)
     // Drawn by Qt Quick's software renderer: no GPU context to hold.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     services_.theme.setDark(settings.dark);
+    services_.theme.setTrayPanelDark(settings.trayPanelDark);
     registerPanelModule(services_); // before the QML engine is made
     qml_ = std::make_unique<QQmlEngine>();
     if (settings.applicationIcon) {
@@ -65,6 +66,10 @@ bool QuickPanelWindows::dashboardIsVisible() const {
 
 void QuickPanelWindows::setTrayNotice(const QString& notice) {
     services_.dashboard.setTrayNotice(notice);
+}
+
+void QuickPanelWindows::setTrayPanelDark(bool dark) {
+    services_.theme.setTrayPanelDark(dark);
 }
 
 void QuickPanelWindows::setDark(bool dark) {

@@ -24,6 +24,7 @@ public:
     bool dashboardIsVisible() const override;
     void setTrayNotice(const QString& notice) override;
     void setDark(bool dark) override;
+    void setTrayPanelDark(bool dark) override;
 
     PanelServices& services() { return services_; }
     PopoverWindow& popover();

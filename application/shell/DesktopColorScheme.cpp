@@ -31,6 +31,13 @@ bool DesktopColorScheme::darkFor(std::optional<uint> portalValue, bool paletteIs
     return paletteIsDark;
 }
 
+std::optional<bool> DesktopColorScheme::preference() const {
+    if (portalValue_ == 1u || portalValue_ == 2u) {
+        return portalValue_ == 1u;
+    }
+    return std::nullopt;
+}
+
 DesktopColorScheme::DesktopColorScheme(QDBusConnection bus, std::function<bool()> paletteIsDark,
                                        QObject* parent)
     : QObject(parent), bus_(std::move(bus)), paletteIsDark_(std::move(paletteIsDark)) {

@@ -26,6 +26,8 @@ public:
     DesktopColorScheme(QDBusConnection bus, std::function<bool()> paletteIsDark,
                        QObject* parent = nullptr);
     bool isDark() const { return dark_; }
+    // The desktop's stated preference; none where it states none.
+    std::optional<bool> preference() const;
     // Whether the portal has answered (with a preference or without one).
     bool hasAsked() const { return asked_; }
 

@@ -1,6 +1,7 @@
 #include "application/shell/TrayApplication.h"
 
 #include "application/engine/FanViewModel.h"
+#include "application/tray/X11TrayColors.h"
 #include "application/ui/DashboardPresenter.h"
 #include "application/ui/PopoverPresenter.h"
 
@@ -9,6 +10,9 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QSystemTrayIcon>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace ventoral {
@@ -27,10 +31,11 @@ TrayApplication::TrayApplication(FanViewModel& engine, Settings settings, QObjec
         if (panels_) {
             panels_->setDark(dark);
         }
-        if (controller_) {
-            controller_->appearanceChanged();
-        }
+        refreshPanelTone();
     });
+    connect(&engine_, &FanViewModel::menuBarSettingsChanged, this,
+            &TrayApplication::refreshPanelTone);
+    refreshPanelTone();
     notifications_ = std::make_unique<DesktopNotifications>(settings_.sessionBus);
     notifications_->followWatchdog(engine_);
     // As the tray menu's "Open Dashboard" does: the cooling page, where the watchdog shows.
@@ -64,7 +69,7 @@ PanelWindows* TrayApplication::panels() {
             PanelWindows::Settings{
                 popoverActions(), settings_.startAtLogin, settings_.version, settings_.quit,
                 [this](const std::string& bundle) { return applications_.iconFor(bundle); },
-                colors_.isDark()});
+                colors_.isDark(), detectedPanelDark_});
     }
     return panels_.get();
 }
@@ -126,6 +131,7 @@ void TrayApplication::attachController(TrayPresence& presence) {
         engine_,
         presence,
         [this](std::optional<QPoint> point) {
+            refreshPanelTone();
             if (PanelWindows* windows = panels()) {
                 windows->togglePopover(point);
             }
@@ -138,10 +144,12 @@ void TrayApplication::attachController(TrayPresence& presence) {
         [this](std::optional<DashboardSection> section) { showDashboard(section); },
         settings_.quit,
         [this](const std::vector<StatusMenuItem>& items, QPoint point) {
+            refreshPanelTone();
             menu_->show(items, point);
         },
         [this] { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; },
         [this] { return panelIsDark(); }};
+    refreshPanelTone();
     controller_ = std::make_unique<StatusBarController>(std::move(c));
     if (panels_) {
         panels_->setTrayNotice({});
@@ -200,12 +208,39 @@ void TrayApplication::removeTray() {
     trayKind_ = Tray::none;
 }
 
-bool TrayApplication::panelIsDark() const {
-    // GNOME's top bar is dark in both schemes.
-    if (settings_.currentDesktop.find("GNOME") != std::string::npos) {
-        return true;
+TrayPanelHints TrayApplication::panelHints() const {
+    TrayPanelHints hints;
+    hints.currentDesktop = settings_.currentDesktop;
+    if (const auto colors = trayManagerColors()) {
+        hints.trayManagerIsDark = trayColorsAreForDarkPanel(*colors);
     }
-    return colors_.isDark();
+    if (hints.currentDesktop.find("KDE") != std::string::npos) {
+        std::ifstream file(kdeglobalsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
+        if (file) {
+            const std::string text{std::istreambuf_iterator<char>(file), {}};
+            hints.plasmaPanelIsDark = plasmaPanelIsDark(text);
+        }
+    }
+    hints.preferenceIsDark = colors_.preference();
+    return hints;
+}
+
+void TrayApplication::refreshPanelTone() {
+    const TrayPanelHints hints = panelHints();
+    const bool detected = trayPanelIsDark(TrayIconPanel::automatic, hints);
+    const bool dark = trayPanelIsDark(engine_.menuBarSettings().trayIconPanel, hints);
+    if (detected != detectedPanelDark_) {
+        detectedPanelDark_ = detected;
+        if (panels_) {
+            panels_->setTrayPanelDark(detected);
+        }
+    }
+    if (dark != panelDark_) {
+        panelDark_ = dark;
+        if (controller_) {
+            controller_->appearanceChanged();
+        }
+    }
 }
 
 } // namespace ventoral

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/menubar/TrayPanelTone.h"
 #include "application/notify/DesktopNotifications.h"
 #include "application/shell/DesktopColorScheme.h"
 #include "application/tray/PanelWindows.h"
@@ -66,7 +67,10 @@ private:
     bool createXEmbedTray();
     void attachController(TrayPresence& presence);
     void watchForHosts();
-    bool panelIsDark() const;
+    bool panelIsDark() const { return panelDark_; }
+    // Asks the session again which panel the item sits on; redraws when that changed.
+    void refreshPanelTone();
+    TrayPanelHints panelHints() const;
     void showDashboard(std::optional<DashboardSection> section = std::nullopt);
     PopoverModel::Actions popoverActions();
 
@@ -83,6 +87,8 @@ private:
     std::unique_ptr<DesktopNotifications> notifications_;
     QElapsedTimer clock_;
     Tray trayKind_ = Tray::none;
+    bool panelDark_ = true;
+    bool detectedPanelDark_ = true;
     bool removed_ = false;
 
 public slots:

@@ -27,6 +27,8 @@ public:
         // The icon of an application's desktop entry, for the energy lists.
         std::function<std::optional<std::string>(const std::string& bundle)> applicationIcon;
         bool dark = false;
+        // The panel the tray item sits on, as detected.
+        bool trayPanelDark = true;
     };
 
     virtual ~PanelWindows() = default;
@@ -40,6 +42,7 @@ public:
     // Why there is no tray item, said once in the dashboard; empty once there is one.
     virtual void setTrayNotice(const QString& notice) = 0;
     virtual void setDark(bool dark) = 0;
+    virtual void setTrayPanelDark(bool dark) = 0;
 };
 
 // Makes the panels. Tests make them in process; the program loads them as a module.

@@ -149,6 +149,10 @@ QVariantMap MenuBarPageModel::iconStyleRow() const {
     return row(MenuBarPage::iconStyleRow());
 }
 
+QVariantMap MenuBarPageModel::trayIconPanelRow() const {
+    return row(MenuBarPage::trayIconPanelRow());
+}
+
 QVariantList MenuBarPageModel::trioRows() const {
     QVariantList list;
     for (const MenuBarSettingRow& r : MenuBarPage::trioRows()) {
@@ -190,6 +194,24 @@ QImage MenuBarPageModel::iconStyleMiniature(const QString& option) const {
     const TrioIconRenderKey key = MenuBarPage::iconStyleMiniatureKey(
         *settings, engine_.batteryState(), engine_.powerTelemetry(), engine_.averageFanPercentage(),
         isManualOverride(), previewIsDark());
+    return TrioMenuBarIconRenderer::render(key, MenuBarPage::miniatureScale).value_or(QImage());
+}
+
+bool MenuBarPageModel::panelTileIsDark(const QString& option) const {
+    return MenuBarPage::panelOptionIsDark(option.toStdString()).value_or(theme_.trayPanelDark());
+}
+
+QColor MenuBarPageModel::panelFanColor(const QString& option) const {
+    return Palette::color(MenuBarPage::fanMiniatureColor(panelTileIsDark(option)), theme_.scheme());
+}
+
+QImage MenuBarPageModel::panelMiniature(const QString& option) const {
+    if (engine_.menuBarSettings().iconStyle != MenuBarIconStyle::trioRing) {
+        return {};
+    }
+    const TrioIconRenderKey key = MenuBarPage::iconStyleMiniatureKey(
+        engine_.menuBarSettings(), engine_.batteryState(), engine_.powerTelemetry(),
+        engine_.averageFanPercentage(), isManualOverride(), panelTileIsDark(option));
     return TrioMenuBarIconRenderer::render(key, MenuBarPage::miniatureScale).value_or(QImage());
 }
 

@@ -55,6 +55,7 @@ class MenuBarPageModel : public QObject {
     Q_PROPERTY(bool previewIsDark READ previewIsDark WRITE setPreviewIsDark NOTIFY changed)
     Q_PROPERTY(QVariantMap showIconRow READ showIconRow NOTIFY changed)
     Q_PROPERTY(QVariantMap iconStyleRow READ iconStyleRow NOTIFY changed)
+    Q_PROPERTY(QVariantMap trayIconPanelRow READ trayIconPanelRow NOTIFY changed)
     Q_PROPERTY(QVariantList trioRows READ trioRows NOTIFY changed)
     Q_PROPERTY(bool showsTrioRows READ showsTrioRows NOTIFY changed)
     Q_PROPERTY(QVariantList readoutRows READ readoutRows NOTIFY changed)
@@ -81,6 +82,7 @@ public:
     void setPreviewIsDark(bool dark);
     QVariantMap showIconRow() const;
     QVariantMap iconStyleRow() const;
+    QVariantMap trayIconPanelRow() const;
     QVariantList trioRows() const;
     bool showsTrioRows() const;
     QVariantList readoutRows() const;
@@ -96,6 +98,10 @@ public:
     // The icon-style miniature of an option; a null image for the classic fan, which the view
     // draws spinning.
     Q_INVOKABLE QImage iconStyleMiniature(const QString& option) const;
+    // A tray-panel option: whether its tile is dark, and the icon as drawn for that panel.
+    Q_INVOKABLE bool panelTileIsDark(const QString& option) const;
+    Q_INVOKABLE QImage panelMiniature(const QString& option) const;
+    Q_INVOKABLE QColor panelFanColor(const QString& option) const;
     // The Trio variant miniature of `option` for the picture row of `field`.
     Q_INVOKABLE QImage variantMiniature(const QString& field, const QString& option) const;
     Q_INVOKABLE void setStartsAtLogin(bool enabled);

@@ -229,7 +229,8 @@ QVariantMap toVariant(const MenuBarDisplaySettings& s) {
             {"showCPUTemp", s.showCPUTemp},
             {"showGPUTemp", s.showGPUTemp},
             {"showPowerWatts", s.showPowerWatts},
-            {"showBatteryPercent", s.showBatteryPercent}};
+            {"showBatteryPercent", s.showBatteryPercent},
+            {"trayIconPanel", text(rawValue(s.trayIconPanel))}};
 }
 
 QVariantMap toVariant(const FanLimitsInfo& l) {
@@ -337,6 +338,9 @@ MenuBarDisplaySettings menuBarSettingsFromVariant(const QVariantMap& map,
     }
     if (has("trioBottomStyle")) {
         s.trioBottomStyle = enumField<TrioBottomStyle>(map, "trioBottomStyle", bottomStyles);
+    }
+    if (has("trayIconPanel")) {
+        s.trayIconPanel = enumField<TrayIconPanel>(map, "trayIconPanel", allTrayIconPanels);
     }
     return s;
 }

@@ -46,6 +46,11 @@ MenuBarSettingRow iconStyleRow() {
             "Trio Ring combines battery arc, center metric, and fan dots in one compact glyph"};
 }
 
+MenuBarSettingRow trayIconPanelRow() {
+    return {"trayIconPanel", "circle.lefthalf.filled", ColorRole::purple, "Tray icon for",
+            "Draw the icon for the panel it sits on; Automatic asks the desktop"};
+}
+
 std::vector<MenuBarSettingRow> trioRows() {
     return {{"trioTopStyle", "battery.100percent.bolt", ColorRole::green, "Top Ring Indicator",
              "What appears in the top gap of the outer battery ring"},
@@ -87,6 +92,9 @@ std::vector<MenuBarOption> options(const std::string& field) {
     if (field == "trioBottomStyle") {
         return optionsOf(allTrioBottomStyles);
     }
+    if (field == "trayIconPanel") {
+        return optionsOf(allTrayIconPanels);
+    }
     return {};
 }
 
@@ -103,6 +111,9 @@ std::string selected(const MenuBarDisplaySettings& settings, const std::string& 
     if (field == "trioBottomStyle") {
         return std::string(rawValue(settings.trioBottomStyle));
     }
+    if (field == "trayIconPanel") {
+        return std::string(rawValue(settings.trayIconPanel));
+    }
     return {};
 }
 
@@ -118,6 +129,8 @@ std::optional<MenuBarDisplaySettings> with(const MenuBarDisplaySettings& setting
         known = assign(copy.trioCenterSlot, allTrioCenterSlots, option);
     } else if (field == "trioBottomStyle") {
         known = assign(copy.trioBottomStyle, allTrioBottomStyles, option);
+    } else if (field == "trayIconPanel") {
+        known = assign(copy.trayIconPanel, allTrayIconPanels, option);
     }
     return known ? std::optional(copy) : std::nullopt;
 }
@@ -142,6 +155,16 @@ TrioIconRenderKey variantMiniatureKey(const MenuBarDisplaySettings& variant,
     }
     return TrioMenuBarIconRenderer::makeKey(23, dark, variant, shown, power,
                                             std::max(fanPercentage, 50), isManualOverride);
+}
+
+std::optional<bool> panelOptionIsDark(const std::string& option) {
+    if (option == rawValue(TrayIconPanel::darkPanel)) {
+        return true;
+    }
+    if (option == rawValue(TrayIconPanel::lightPanel)) {
+        return false;
+    }
+    return std::nullopt;
 }
 
 double fanMiniatureRPM(double averageRPM) {

@@ -49,6 +49,8 @@ inline constexpr double miniatureScale = 2;
 
 MenuBarSettingRow showIconRow();
 MenuBarSettingRow iconStyleRow();
+// Which panel the tray icon is drawn for.
+MenuBarSettingRow trayIconPanelRow();
 // The three Trio rows, shown only while the style is the Trio ring.
 std::vector<MenuBarSettingRow> trioRows();
 bool showsTrioRows(const MenuBarDisplaySettings& settings);
@@ -74,6 +76,9 @@ TrioIconRenderKey variantMiniatureKey(const MenuBarDisplaySettings& variant,
                                       const BatteryStateSnapshot& battery,
                                       const PowerTelemetrySnapshot& power, int fanPercentage,
                                       bool isManualOverride, bool dark);
+// The ground a tray-panel option's tile shows: dark or light, or none for "automatic" (the
+// panel detected now).
+std::optional<bool> panelOptionIsDark(const std::string& option);
 double fanMiniatureRPM(double averageRPM);
 // The spinning fan's colour on the preview's tile.
 RoleColor fanMiniatureColor(bool dark);

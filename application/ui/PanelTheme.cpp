@@ -17,6 +17,13 @@ std::optional<ColorRole> colorRoleFromName(std::string_view name) {
     return std::nullopt;
 }
 
+void PanelTheme::setTrayPanelDark(bool dark) {
+    if (dark != trayPanelDark_) {
+        trayPanelDark_ = dark;
+        emit changed();
+    }
+}
+
 void PanelTheme::setDark(bool dark) {
     const ColorScheme scheme = dark ? ColorScheme::dark : ColorScheme::light;
     if (scheme != scheme_) {

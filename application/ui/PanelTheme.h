@@ -74,6 +74,9 @@ public:
 
     bool dark() const { return scheme_ == ColorScheme::dark; }
     void setDark(bool dark);
+    // The panel the tray item sits on, as detected: dark unless told otherwise.
+    bool trayPanelDark() const { return trayPanelDark_; }
+    void setTrayPanelDark(bool dark);
     ColorScheme scheme() const { return scheme_; }
     PanelPalette* palette() { return &palette_; }
     // The material behind the panels, and the grouped cards' background.
@@ -92,6 +95,7 @@ signals:
 
 private:
     ColorScheme scheme_ = ColorScheme::light;
+    bool trayPanelDark_ = true;
     PanelPalette palette_{*this};
 };
 

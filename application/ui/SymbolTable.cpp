@@ -43,6 +43,7 @@ constexpr std::array entries{
     Entry{"chevron.right", font(0xe5cc, "chevron_right")},
     Entry{"chevron.up.chevron.down", font(0xe5d7, "unfold_more")},
     Entry{"circle.hexagongrid.fill", font(0xe3ea, "grain")},
+    Entry{"circle.lefthalf.filled", font(0xeb37, "contrast")},
     Entry{"cpu", font(0xe322, "memory")},
     Entry{"display", font(0xef5b, "monitor")},
     Entry{"ellipsis", font(0xe5d3, "more_horiz")},

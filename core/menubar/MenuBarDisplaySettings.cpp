@@ -31,6 +31,11 @@ constexpr Names<TrioBottomStyle> bottomStyles[] = {
     {TrioBottomStyle::arc, "arc", "Fan Arc"},
     {TrioBottomStyle::hidden, "hidden", "Hidden"},
 };
+constexpr Names<TrayIconPanel> trayPanels[] = {
+    {TrayIconPanel::automatic, "automatic", "Automatic"},
+    {TrayIconPanel::darkPanel, "darkPanel", "Dark panel"},
+    {TrayIconPanel::lightPanel, "lightPanel", "Light panel"},
+};
 
 template <typename E, std::size_t N> const Names<E>& lookup(const Names<E> (&table)[N], E value) {
     return table[static_cast<std::size_t>(value)];
@@ -82,6 +87,9 @@ std::string_view rawValue(TrioCenterSlot v) {
 std::string_view rawValue(TrioBottomStyle v) {
     return lookup(bottomStyles, v).raw;
 }
+std::string_view rawValue(TrayIconPanel v) {
+    return lookup(trayPanels, v).raw;
+}
 std::string_view title(MenuBarIconStyle v) {
     return lookup(iconStyles, v).title;
 }
@@ -93,6 +101,10 @@ std::string_view title(TrioCenterSlot v) {
 }
 std::string_view title(TrioBottomStyle v) {
     return lookup(bottomStyles, v).title;
+}
+
+std::string_view title(TrayIconPanel v) {
+    return lookup(trayPanels, v).title;
 }
 
 bool MenuBarDisplaySettings::hasAnyTextMetric() const {
@@ -121,6 +133,10 @@ Json toJson(const MenuBarDisplaySettings& s) {
     json["showGPUTemp"] = s.showGPUTemp;
     json["showPowerWatts"] = s.showPowerWatts;
     json["showBatteryPercent"] = s.showBatteryPercent;
+    // Absent means automatic, so the stored document stays as it was unless the user chose.
+    if (s.trayIconPanel != TrayIconPanel::automatic) {
+        json["trayIconPanel"] = std::string(rawValue(s.trayIconPanel));
+    }
     return json;
 }
 
@@ -138,6 +154,7 @@ MenuBarDisplaySettings menuBarDisplaySettingsFromJson(const Json& json) {
     decodeFlag(json, "showGPUTemp", s.showGPUTemp);
     decodeFlag(json, "showPowerWatts", s.showPowerWatts);
     decodeFlag(json, "showBatteryPercent", s.showBatteryPercent);
+    decodeChoice(json, "trayIconPanel", trayPanels, s.trayIconPanel);
     // Records from before icon styles existed always show the icon.
     if (json.find("iconStyle") == json.end()) {
         s.showIcon = true;

@@ -12,6 +12,8 @@ enum class MenuBarIconStyle { trioRing, fanBlades };
 enum class TrioTopBatteryStyle { smart, percentage, ringOnly };
 enum class TrioCenterSlot { fanGlyph, powerWatts, batteryPercent, fanPercent };
 enum class TrioBottomStyle { dots, arc, hidden };
+// Which panel the tray icon is drawn for: the one detected, or the user's word for it.
+enum class TrayIconPanel { automatic, darkPanel, lightPanel };
 
 inline constexpr std::array<MenuBarIconStyle, 2> allMenuBarIconStyles{MenuBarIconStyle::trioRing,
                                                                       MenuBarIconStyle::fanBlades};
@@ -22,16 +24,20 @@ inline constexpr std::array<TrioCenterSlot, 4> allTrioCenterSlots{
     TrioCenterSlot::fanPercent};
 inline constexpr std::array<TrioBottomStyle, 3> allTrioBottomStyles{
     TrioBottomStyle::dots, TrioBottomStyle::arc, TrioBottomStyle::hidden};
+inline constexpr std::array<TrayIconPanel, 3> allTrayIconPanels{
+    TrayIconPanel::automatic, TrayIconPanel::darkPanel, TrayIconPanel::lightPanel};
 
 // Raw values equal the case names and double as `id`; titles caption the settings pickers.
 std::string_view rawValue(MenuBarIconStyle value);
 std::string_view rawValue(TrioTopBatteryStyle value);
 std::string_view rawValue(TrioCenterSlot value);
 std::string_view rawValue(TrioBottomStyle value);
+std::string_view rawValue(TrayIconPanel value);
 std::string_view title(MenuBarIconStyle value);
 std::string_view title(TrioTopBatteryStyle value);
 std::string_view title(TrioCenterSlot value);
 std::string_view title(TrioBottomStyle value);
+std::string_view title(TrayIconPanel value);
 
 // What the status item shows.
 struct MenuBarDisplaySettings {
@@ -46,6 +52,8 @@ struct MenuBarDisplaySettings {
     bool showGPUTemp = false;
     bool showPowerWatts = false;
     bool showBatteryPercent = false;
+    // Stored as a member older versions ignore.
+    TrayIconPanel trayIconPanel = TrayIconPanel::automatic;
 
     bool hasAnyTextMetric() const;
     // Never leaves the status item empty: with no readout, the icon is shown.

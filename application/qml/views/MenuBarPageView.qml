@@ -111,6 +111,31 @@ Item {
                     }
                 }
             }
+            TrioSettingsDivider { width: parent.width }
+            PictureRow {
+                row: MenuBarPage.trayIconPanelRow
+                preview: Component {
+                    Tile {
+                        color: (MenuBarPage.miniatureRevision,
+                                MenuBarPage.panelTileIsDark(option)) ? "#1c1c22" : "#eceef2"
+                        SpinningFanGlyphView {
+                            visible: MenuBarPage.iconStyleRow.selected === "fanBlades"
+                            anchors.centerIn: parent
+                            pointSize: 16
+                            rpm: MenuBarPage.fanMiniature.rpm
+                            minRPM: MenuBarPage.fanMiniature.minRPM
+                            maxRPM: MenuBarPage.fanMiniature.maxRPM
+                            color: (MenuBarPage.miniatureRevision,
+                                    MenuBarPage.panelFanColor(parent.option))
+                        }
+                        Miniature {
+                            visible: MenuBarPage.iconStyleRow.selected !== "fanBlades"
+                            image: (MenuBarPage.miniatureRevision,
+                                    MenuBarPage.panelMiniature(parent.option))
+                        }
+                    }
+                }
+            }
             Repeater {
                 model: MenuBarPage.showsTrioRows ? MenuBarPage.trioRows.length : 0
                 delegate: Column {

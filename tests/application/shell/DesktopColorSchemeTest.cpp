@@ -105,6 +105,7 @@ TEST_F(ColorSchemeOnABus, FollowsThePortalAndItsChanges) {
     QSignalSpy changed(&scheme, &DesktopColorScheme::changed);
     ASSERT_TRUE(eventually([&] { return scheme.hasAsked(); }));
     EXPECT_TRUE(scheme.isDark());
+    EXPECT_EQ(scheme.preference(), true);
     EXPECT_EQ(changed.count(), 1);
 
     portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2);
@@ -121,6 +122,7 @@ TEST_F(ColorSchemeOnABus, FollowsThePortalAndItsChanges) {
     paletteDark = true;
     portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 0);
     EXPECT_TRUE(eventually([&] { return scheme.isDark(); }));
+    EXPECT_EQ(scheme.preference(), std::nullopt) << "a dark palette is no stated preference";
     paletteDark = false;
     QEvent paletteChange(QEvent::ApplicationPaletteChange);
     QCoreApplication::sendEvent(QCoreApplication::instance(), &paletteChange);
@@ -133,7 +135,8 @@ TEST_F(ColorSchemeOnABus, AnOlderPortalIsAskedWithRead) {
     DesktopColorScheme scheme(watcherBus(), [] { return true; });
     ASSERT_TRUE(eventually([&] { return scheme.hasAsked(); }));
     EXPECT_FALSE(scheme.isDark()); // the portal's light, not the palette's dark
-    EXPECT_EQ(portal.reads, 2);    // ReadOne refused, then Read
+    EXPECT_EQ(scheme.preference(), false);
+    EXPECT_EQ(portal.reads, 2); // ReadOne refused, then Read
 }
 
 TEST_F(ColorSchemeOnABus, WithoutAPortalOrAValueThePaletteDecides) {

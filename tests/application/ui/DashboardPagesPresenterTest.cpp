@@ -156,6 +156,19 @@ TEST(MenuBarPage, RowsOptionsAndOneFieldChanged) {
     EXPECT_EQ(bottoms[0].caption, std::string(title(TrioBottomStyle::dots)));
     EXPECT_TRUE(MenuBarPage::options("showIcon").empty());
 
+    // The tray panel: a picture row whose tiles are the panel each option draws for.
+    EXPECT_EQ(MenuBarPage::trayIconPanelRow().title, "Tray icon for");
+    const auto panels = MenuBarPage::options("trayIconPanel");
+    ASSERT_EQ(panels.size(), 3U);
+    EXPECT_EQ(panels[0].caption, "Automatic");
+    const auto light = MenuBarPage::with(settings, "trayIconPanel", "lightPanel");
+    ASSERT_TRUE(light);
+    EXPECT_EQ(light->trayIconPanel, TrayIconPanel::lightPanel);
+    EXPECT_EQ(MenuBarPage::selected(*light, "trayIconPanel"), "lightPanel");
+    EXPECT_EQ(MenuBarPage::panelOptionIsDark("darkPanel"), true);
+    EXPECT_EQ(MenuBarPage::panelOptionIsDark("lightPanel"), false);
+    EXPECT_EQ(MenuBarPage::panelOptionIsDark("automatic"), std::nullopt);
+
     const auto readouts = MenuBarPage::readoutRows();
     ASSERT_EQ(readouts.size(), 6U);
     EXPECT_EQ(readouts[0].subtitle, "Live system wattage (PSTR)");

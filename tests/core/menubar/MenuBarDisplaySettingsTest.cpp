@@ -50,6 +50,25 @@ TEST(MenuBarDisplaySettingsJson, EncodesAllElevenMembers) {
               MenuBarDisplaySettings{});
 }
 
+// The tray panel is a member older versions ignore; written only once the user chose one, so a
+// document of someone who never did stays as it was.
+TEST(MenuBarDisplaySettingsJson, TheTrayPanelIsWrittenOnlyWhenChosen) {
+    EXPECT_FALSE(toJson(MenuBarDisplaySettings{}).contains("trayIconPanel"));
+    for (TrayIconPanel panel : allTrayIconPanels) {
+        MenuBarDisplaySettings s;
+        s.trayIconPanel = panel;
+        EXPECT_EQ(menuBarDisplaySettingsFromJson(toJson(s)), s) << rawValue(panel);
+    }
+    MenuBarDisplaySettings light;
+    light.trayIconPanel = TrayIconPanel::lightPanel;
+    EXPECT_EQ(toJson(light)["trayIconPanel"], "lightPanel");
+    EXPECT_EQ(title(TrayIconPanel::darkPanel), "Dark panel");
+    EXPECT_THROW(menuBarDisplaySettingsFromJson(Json::parse(R"({"trayIconPanel":"grey"})")),
+                 DecodingError);
+    EXPECT_THROW(menuBarDisplaySettingsFromJson(Json::parse(R"({"trayIconPanel":1})")),
+                 DecodingError);
+}
+
 TEST(MenuBarDisplaySettingsJson, TolerantDecoding) {
     auto decode = [](const char* text) {
         return menuBarDisplaySettingsFromJson(Json::parse(text));
