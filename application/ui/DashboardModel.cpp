@@ -271,6 +271,23 @@ void DashboardModel::resetViewState(const QString& searchText, const QString& ca
     emit changed();
 }
 
+double DashboardModel::revealOffset(double offset, double viewport, double content,
+                                    double itemStart, double itemLength, double margin) const {
+    return Dashboard::revealOffset(offset, viewport, content, itemStart, itemLength, margin);
+}
+
+double DashboardModel::wheelOffset(double offset, double viewport, double content, double dx,
+                                   double dy) const {
+    return Dashboard::wheelOffset(offset, viewport, content, dx, dy);
+}
+
+QVariantMap DashboardModel::fanCardGrid(double width) const {
+    const FanCardGrid grid = Dashboard::fanCardGrid(width, engine_.fans().size());
+    return {{"columns", grid.columns},
+            {"cardWidth", grid.cardWidth},
+            {"spacing", Dashboard::fanCardSpacing}};
+}
+
 QColor DashboardModel::selectionFill(bool windowActive) const {
     const auto fill = Dashboard::selectionFill(windowActive, scheme());
     return Palette::color(fill.value_or(RoleColor{ColorRole::primary, 0.1}), scheme());

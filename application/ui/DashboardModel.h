@@ -73,6 +73,13 @@ public:
 
     // The selected sidebar row's fill; the inactive window's is a quiet grey.
     Q_INVOKABLE QColor selectionFill(bool windowActive) const;
+    // The fan cards' columns and width in `width` points.
+    Q_INVOKABLE QVariantMap fanCardGrid(double width) const;
+    // A sideways strip's offsets: to show an item, and after a wheel turn.
+    Q_INVOKABLE double revealOffset(double offset, double viewport, double content,
+                                    double itemStart, double itemLength, double margin) const;
+    Q_INVOKABLE double wheelOffset(double offset, double viewport, double content, double dx,
+                                   double dy) const;
     Q_INVOKABLE QString sectionTitle(const QString& section) const;
     Q_INVOKABLE void selectSection(const QString& section);
     // Runs the preset pill at `index` of `presetPills`.

@@ -98,6 +98,39 @@ std::string coolingSubtitle(bool isSimulatedMode) {
                                 : DashboardText::coolingSubtitle);
 }
 
+namespace {
+double clampOffset(double offset, double viewport, double content) {
+    return std::clamp(offset, 0.0, std::max(0.0, content - viewport));
+}
+} // namespace
+
+double revealOffset(double offset, double viewport, double content, double itemStart,
+                    double itemLength, double margin) {
+    if (itemStart - margin < offset) {
+        offset = itemStart - margin;
+    } else if (itemStart + itemLength + margin > offset + viewport) {
+        offset = itemStart + itemLength + margin - viewport;
+    }
+    return clampOffset(offset, viewport, content);
+}
+
+double wheelOffset(double offset, double viewport, double content, double angleDeltaX,
+                   double angleDeltaY) {
+    constexpr double pointsPerNotch = 48;
+    const double delta = angleDeltaX != 0 ? angleDeltaX : angleDeltaY;
+    return clampOffset(offset - delta / 120 * pointsPerNotch, viewport, content);
+}
+
+FanCardGrid fanCardGrid(double availableWidth, std::size_t cards) {
+    const double width = std::max(0.0, availableWidth);
+    const auto fitting = static_cast<std::size_t>(
+        std::floor((width + fanCardSpacing) / (minimumFanCardWidth + fanCardSpacing)));
+    const std::size_t columns =
+        std::clamp<std::size_t>(fitting, 1, std::max<std::size_t>(cards, 1));
+    return {static_cast<int>(columns), (width - fanCardSpacing * static_cast<double>(columns - 1)) /
+                                           static_cast<double>(columns)};
+}
+
 bool showsLinkedButton(std::size_t fanCount) {
     return fanCount >= 2;
 }

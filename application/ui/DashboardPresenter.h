@@ -123,6 +123,14 @@ struct FanCard {
     friend bool operator==(const FanCard&, const FanCard&) = default;
 };
 
+// How the fan cards flow: as many columns as fit at a card's least width, no more than there
+// are cards, so that a board with many fans wraps into rows instead of squeezing its sliders.
+struct FanCardGrid {
+    int columns = 1;
+    double cardWidth = 0;
+    friend bool operator==(const FanCardGrid&, const FanCardGrid&) = default;
+};
+
 // A fan whose limits are only assumed, and its calibration as it stands.
 struct FanCalibrationBadge {
     bool shown = false;   // "Not calibrated" and its button
@@ -170,6 +178,16 @@ HardwareFooter hardwareFooter(bool isSimulatedMode, int hardwareFanCount, bool i
 
 std::string coolingSubtitle(bool isSimulatedMode);
 bool showsLinkedButton(std::size_t fanCount);
+// A sideways strip's offset that shows [itemStart, itemStart + itemLength] with `margin` to
+// spare, moving as little as it can; and its offset after a wheel turn (either axis; a notch
+// is 120).
+double revealOffset(double offset, double viewport, double content, double itemStart,
+                    double itemLength, double margin);
+double wheelOffset(double offset, double viewport, double content, double angleDeltaX,
+                   double angleDeltaY);
+inline constexpr double minimumFanCardWidth = 300;
+inline constexpr double fanCardSpacing = 14;
+FanCardGrid fanCardGrid(double availableWidth, std::size_t cards);
 bool showsAuthorizationBanner(bool isSimulatedMode, int hardwareFanCount, bool isAuthorized);
 std::string errorText(const std::string& message);
 std::vector<DashboardPresetPill> presetPills(const ActivePresetSelection& selection,

@@ -79,20 +79,21 @@ DashboardPage {
 
     PresetSelector { width: parent.width }
 
-    Row {
+    Grid {
         id: fans
         objectName: "fanCards"
+        readonly property var grid: (Dashboard.fanCards.length, Dashboard.fanCardGrid(width))
         visible: Dashboard.fanCards.length > 0
         width: parent.width
-        spacing: 14
+        columns: grid.columns
+        spacing: grid.spacing
         Repeater {
             model: Dashboard.fanCards.length
             delegate: DashboardFanCard {
                 required property int index
                 objectName: "fanCard-" + index
                 card: Dashboard.fanCards[index]
-                width: (fans.width - fans.spacing * (Dashboard.fanCards.length - 1))
-                       / Math.max(1, Dashboard.fanCards.length)
+                width: fans.grid.cardWidth
             }
         }
     }

@@ -36,14 +36,20 @@ Rectangle {
                 width: parent.width - 56 - parent.spacing
                 spacing: 3
                 Row {
+                    id: title
+                    width: parent.width
                     spacing: 7
-                    PanelLabel {
+                    ElidedLabel {
+                        objectName: "name"
                         anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth,
+                                        title.width - badgeCapsule.width - title.spacing)
                         text: root.card.name
                         size: 13.5
                         font.weight: Font.DemiBold
                     }
                     Rectangle {
+                        id: badgeCapsule
                         anchors.verticalCenter: parent.verticalCenter
                         width: badge.implicitWidth + 10
                         height: badge.implicitHeight + 3

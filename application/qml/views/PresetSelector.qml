@@ -20,9 +20,11 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
-        // The capsule under the active pill.
+        // The capsule under the active pill. It is put there when the row is laid out or shown,
+        // and slides only when the selection moves to another pill.
         Rectangle {
             id: capsule
+            objectName: "capsule"
             readonly property Item target: {
                 for (let i = 0; i < pillRepeater.count; ++i) {
                     const item = pillRepeater.itemAt(i);
@@ -32,14 +34,49 @@ Rectangle {
                 }
                 return null;
             }
+            readonly property real targetX: target ? target.x : 0
+            readonly property real targetWidth: target ? target.width : 0
+            property Item placedAt: null
             visible: target !== null
-            x: target ? target.x : 0
-            width: target ? target.width : 0
             height: strip.height
             radius: height / 2
             color: target ? target.pill.activeFill : "transparent"
-            Behavior on x { SpringAnimation { spring: 4; damping: 0.42 } }
-            Behavior on width { SpringAnimation { spring: 4; damping: 0.42 } }
+            function place() {
+                const slides = placedAt !== null && target !== null && placedAt !== target;
+                placedAt = target;
+                if (slides || xSpring.running) {
+                    xSpring.to = targetX;
+                    widthSpring.to = targetWidth;
+                    xSpring.restart();
+                    widthSpring.restart();
+                } else {
+                    x = targetX;
+                    width = targetWidth;
+                }
+                if (target) {
+                    strip.contentX = Dashboard.revealOffset(strip.contentX, strip.width,
+                                                            strip.contentWidth, targetX,
+                                                            targetWidth, 8);
+                }
+            }
+            onTargetChanged: place()
+            onTargetXChanged: place()
+            onTargetWidthChanged: place()
+            Component.onCompleted: place()
+            SpringAnimation {
+                id: xSpring
+                target: capsule
+                property: "x"
+                spring: 4
+                damping: 0.42
+            }
+            SpringAnimation {
+                id: widthSpring
+                target: capsule
+                property: "width"
+                spring: 4
+                damping: 0.42
+            }
         }
         Row {
             id: pills
@@ -70,14 +107,9 @@ Rectangle {
                     Keys.onSpacePressed: Dashboard.selectPill(index)
                     // Reached from the keyboard: scrolled into view.
                     onActiveFocusChanged: {
-                        if (!activeFocus) {
-                            return;
-                        }
-                        if (x < strip.contentX) {
-                            strip.contentX = Math.max(0, x - 8);
-                        } else if (x + width > strip.contentX + strip.width) {
-                            strip.contentX = Math.min(x + width + 8 - strip.width,
-                                                      strip.contentWidth - strip.width);
+                        if (activeFocus) {
+                            strip.contentX = Dashboard.revealOffset(
+                                strip.contentX, strip.width, strip.contentWidth, x, width, 8);
                         }
                     }
                     Accessible.role: Accessible.RadioButton
@@ -121,6 +153,21 @@ Rectangle {
                     }
                 }
             }
+        }
+    }
+
+    // A mouse's vertical wheel over an overflowing row scrolls the row, not the page.
+    MouseArea {
+        anchors.fill: strip
+        acceptedButtons: Qt.NoButton
+        onWheel: (wheel) => {
+            if (strip.contentWidth <= strip.width) {
+                wheel.accepted = false;
+                return;
+            }
+            strip.contentX = Dashboard.wheelOffset(strip.contentX, strip.width,
+                                                   strip.contentWidth, wheel.angleDelta.x,
+                                                   wheel.angleDelta.y);
         }
     }
 

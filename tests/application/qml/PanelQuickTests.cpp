@@ -65,6 +65,18 @@ public:
         rig_.engine->showScenario(s);
         rig_.engine->startTelemetry(); // the scenario stopped it; the rig's engine runs
     }
+    // A board with `count` fans, the first with `firstName`.
+    Q_INVOKABLE void showFans(int count, const QString& firstName) {
+        EngineScenario s;
+        s.fans.emplace();
+        for (int i = 0; i < count; ++i) {
+            s.fans->push_back(FanInfo{
+                i, i == 0 ? firstName.toStdString() : "Fan " + std::to_string(i + 1) + " (nct6775)",
+                900, 300, 2000, 900, FanMode::automatic, false});
+        }
+        s.hardwareFanCount = count;
+        rig_.engine->showScenario(s);
+    }
     Q_INVOKABLE void addCurve(const QString& name) {
         auto curve = testing::testCurve();
         curve.name = name.toStdString();

@@ -257,3 +257,42 @@ TEST(Dashboard, SensorChipsAndTexts) {
 
 } // namespace
 } // namespace ventoral
+
+namespace ventoral {
+namespace {
+
+TEST(FanCardGrid, AsManyColumnsAsFitNoMoreThanThereAreCards) {
+    const struct {
+        double width;
+        std::size_t cards;
+        FanCardGrid grid;
+    } cases[] = {
+        {676, 2, {2, 331}}, // the laptop: side by side, as before
+        {676, 1, {1, 676}}, // one card takes the row
+        {676, 7, {2, 331}}, // many wrap into rows of two
+        {1000, 7, {3, (1000 - 28) / 3.0}},
+        {1000, 12, {3, (1000 - 28) / 3.0}},
+        {250, 3, {1, 250}}, // narrower than a card: one column, never squeezed to nothing
+        {676, 0, {1, 676}},
+        {-5, 2, {1, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Dashboard::fanCardGrid(c.width, c.cards), c.grid) << c.width << " " << c.cards;
+    }
+}
+
+TEST(SidewaysStrip, RevealMovesAsLittleAsItCanAndWheelsScrollEitherAxis) {
+    // Offset, viewport, content, item start, item length, margin → offset.
+    EXPECT_EQ(Dashboard::revealOffset(0, 300, 800, 100, 80, 8), 0) << "already shown";
+    EXPECT_EQ(Dashboard::revealOffset(0, 300, 800, 500, 80, 8), 288);
+    EXPECT_EQ(Dashboard::revealOffset(400, 300, 800, 100, 80, 8), 92);
+    EXPECT_EQ(Dashboard::revealOffset(0, 300, 800, 740, 60, 8), 500) << "never past the end";
+    EXPECT_EQ(Dashboard::revealOffset(0, 300, 200, 150, 40, 8), 0) << "content that fits";
+    EXPECT_EQ(Dashboard::wheelOffset(0, 300, 800, 0, -120), 48) << "down scrolls on";
+    EXPECT_EQ(Dashboard::wheelOffset(100, 300, 800, 0, 240), 4);
+    EXPECT_EQ(Dashboard::wheelOffset(100, 300, 800, -120, 120), 148) << "sideways wins";
+    EXPECT_EQ(Dashboard::wheelOffset(490, 300, 800, 0, -120), 500);
+}
+
+} // namespace
+} // namespace ventoral

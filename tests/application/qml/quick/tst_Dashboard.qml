@@ -62,6 +62,50 @@ Item {
             compare(findChild(loader.item, "pill-6"), null, "no manual pill outside manual speed");
         }
 
+        // Seven fans wrap into rows of cards that keep a usable width and never overlap; a
+        // long name is cut with its whole text kept for the tooltip.
+        function test_manyFansWrapIntoCardsThatKeepTheirWidth() {
+            const longName = "Radiator Push-Pull Fan Number Four On The Left Side (corsair-cpro)";
+            Probe.showFans(7, longName);
+            waitForRendering(loader.item);
+            const rects = [];
+            for (let i = 0; i < 7; ++i) {
+                const card = find("fanCard-" + i);
+                verify(card.width >= 300, "card " + i + " is " + card.width + " wide");
+                verify(findChild(card, "slider").width >= 200, "slider " + i);
+                rects.push(card.mapToItem(loader.item, 0, 0, card.width, card.height));
+            }
+            for (let a = 0; a < rects.length; ++a) {
+                for (let b = a + 1; b < rects.length; ++b) {
+                    const r = rects[a], s = rects[b];
+                    verify(r.x + r.width <= s.x || s.x + s.width <= r.x ||
+                           r.y + r.height <= s.y || s.y + s.height <= r.y,
+                           "cards " + a + " and " + b + " overlap");
+                }
+            }
+            const name = findChild(find("fanCard-0"), "name");
+            verify(name.truncated, "the long name is cut");
+            compare(name.text, longName);
+            const card = find("fanCard-0");
+            const nameEnd = name.mapToItem(card, name.width, 0).x;
+            verify(nameEnd <= card.width - 16, "the name stays inside its card");
+        }
+
+        // The capsule is under the active pill from the first frame and slides only when the
+        // selection moves.
+        function test_theCapsuleSitsUnderTheActivePillAndSlidesOnlyOnAChange() {
+            Engine.selectPreset({"kind": "builtin", "builtin": "Turbo"});
+            loader.active = false;
+            loader.active = true;
+            waitForRendering(loader.item);
+            const capsule = find("capsule");
+            compare(capsule.x, find("pill-3").x, "at the active pill when shown");
+            compare(capsule.width, find("pill-3").width);
+            mouseClick(find("pill-1"));
+            verify(capsule.x > find("pill-1").x, "it slides rather than jumps");
+            tryCompare(capsule, "x", find("pill-1").x, 3000);
+        }
+
         function test_aFanSliderSetsItsFanAndShowsTheManualPill() {
             const slider = findChild(find("fanCard-1"), "slider");
             verify(slider !== null);
