@@ -1,5 +1,6 @@
 #include "application/ui/DashboardPresenter.h"
 
+#include "application/ui/ErrorWording.h"
 #include "core/common/Format.h"
 
 #include <algorithm>
@@ -140,7 +141,7 @@ bool showsAuthorizationBanner(bool isSimulatedMode, int hardwareFanCount, bool i
 }
 
 std::string errorText(const std::string& message) {
-    return message.empty() ? text(DashboardText::errorFallback) : message;
+    return message.empty() ? text(DashboardText::errorFallback) : inLinuxWords(message);
 }
 
 std::vector<DashboardPresetPill> presetPills(const ActivePresetSelection& selection,

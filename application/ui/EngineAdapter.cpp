@@ -2,6 +2,7 @@
 
 #include "application/menubar/TrioMenuBarIconRenderer.h"
 #include "application/ui/EngineRecords.h"
+#include "application/ui/ErrorWording.h"
 #include "core/telemetry/TelemetrySnapshot.h"
 
 #include <cmath>
@@ -210,7 +211,9 @@ QVariantMap EngineAdapter::privilegeStatus() const {
 }
 
 QVariant EngineAdapter::lastErrorMessage() const {
-    return EngineRecords::optionalText(engine_.lastErrorMessage());
+    const auto& message = engine_.lastErrorMessage();
+    return EngineRecords::optionalText(message ? std::optional(inLinuxWords(*message))
+                                               : std::nullopt);
 }
 
 QVariantList EngineAdapter::fanLimits() const {

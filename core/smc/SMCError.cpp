@@ -9,7 +9,7 @@ SMCError::SMCError(Kind kind, std::string description, std::string payload,
 
 SMCError SMCError::callFailed(std::int32_t kernelReturn, std::uint8_t result) {
     return {Kind::callFailed,
-            "SMC call failed (kr: " + std::to_string(kernelReturn) +
+            std::string(SMCErrorText::callFailed) + " (kr: " + std::to_string(kernelReturn) +
                 ", result: " + std::to_string(result) + ")",
             {},
             kernelReturn,
@@ -17,20 +17,19 @@ SMCError SMCError::callFailed(std::int32_t kernelReturn, std::uint8_t result) {
 }
 
 SMCError SMCError::keyNotFound(const std::string& key) {
-    return {Kind::keyNotFound, "SMC key not found: " + key, key, 0, 0};
+    return {Kind::keyNotFound, SMCErrorText::keyNotFound + key, key, 0, 0};
 }
 
 SMCError SMCError::unsupportedType(const std::string& dataType) {
-    return {Kind::unsupportedType, "Unsupported SMC data type: " + dataType, dataType, 0, 0};
+    return {Kind::unsupportedType, SMCErrorText::unsupportedType + dataType, dataType, 0, 0};
 }
 
 SMCError SMCError::writeFailed(const std::string& text) {
-    return {Kind::writeFailed, "Failed to write SMC key: " + text, text, 0, 0};
+    return {Kind::writeFailed, SMCErrorText::writeFailed + text, text, 0, 0};
 }
 
 SMCError SMCError::privilegedRequired() {
-    return {
-        Kind::privilegedRequired, "Root privileges required to modify SMC fan registers", {}, 0, 0};
+    return {Kind::privilegedRequired, SMCErrorText::privilegedRequired, {}, 0, 0};
 }
 
 SMCError SMCError::platform(const std::string& description) {

@@ -6,6 +6,16 @@
 
 namespace ventoral {
 
+// The words of the errors, as the report and scripts know them.
+namespace SMCErrorText {
+inline constexpr const char* callFailed = "SMC call failed";
+inline constexpr const char* keyNotFound = "SMC key not found: ";
+inline constexpr const char* unsupportedType = "Unsupported SMC data type: ";
+inline constexpr const char* writeFailed = "Failed to write SMC key: ";
+inline constexpr const char* privilegedRequired =
+    "Root privileges required to modify SMC fan registers";
+} // namespace SMCErrorText
+
 // The error of every SMC operation and privileged write; `what()` is the text shown to users.
 class SMCError : public std::runtime_error {
 public:
