@@ -53,6 +53,8 @@ struct FanViewModelCollaborators {
     // The system's Low Power Mode now, and a subscription to its changes (called back on any
     // thread); either may be absent.
     std::function<bool()> isLowPowerModeEnabled = nullptr;
+    // The same read from the system again, after a switch; absent: `isLowPowerModeEnabled`.
+    std::function<bool()> readLowPowerModeBack = nullptr;
     // Whether there is a Low Power Mode to switch; absent: there is.
     std::function<bool()> isLowPowerModeAvailable = nullptr;
     std::function<void(std::function<void(bool)>)> subscribeToPowerState = nullptr;

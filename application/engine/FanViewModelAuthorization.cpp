@@ -57,8 +57,11 @@ void FanViewModel::setLowPowerMode(bool enabled) {
                 return;
             }
             self.publishPrivilegeStatus();
-            if (self.collaborators_.isLowPowerModeEnabled) {
-                self.setBatteryLowPowerMode(self.collaborators_.isLowPowerModeEnabled());
+            const auto& readBack = self.collaborators_.readLowPowerModeBack
+                                       ? self.collaborators_.readLowPowerModeBack
+                                       : self.collaborators_.isLowPowerModeEnabled;
+            if (readBack) {
+                self.setBatteryLowPowerMode(readBack());
             }
             self.pollTelemetry(self.isAnyUIVisible());
         }));

@@ -31,6 +31,7 @@ FanViewModelCollaborators linuxEngineCollaborators(SMCService& smc, FanSimulatio
         return screen ? screen->devicePixelRatio() : 2.0;
     };
     c.isLowPowerModeEnabled = [lowPower] { return lowPower->isEnabled(); };
+    c.readLowPowerModeBack = [lowPower] { return lowPower->refresh(); };
     c.isLowPowerModeAvailable = [lowPower] { return lowPower->isAvailable(); };
     c.subscribeToPowerState = [lowPower](std::function<void(bool)> onChange) {
         lowPower->subscribe(std::move(onChange));

@@ -11,9 +11,10 @@
 
 namespace ventoral {
 
-WatchedLowPowerMode::WatchedLowPowerMode(std::string sysfsRoot, BusOpener systemBus)
+WatchedLowPowerMode::WatchedLowPowerMode(std::string sysfsRoot, BusOpener systemBus,
+                                         std::chrono::milliseconds rereadAfter)
     : sysfsRoot_(std::move(sysfsRoot)), systemBus_(std::move(systemBus)),
-      flag_(sysfsRoot_, systemBus_) {}
+      flag_(sysfsRoot_, systemBus_), rereadAfter_(rereadAfter) {}
 
 WatchedLowPowerMode::~WatchedLowPowerMode() {
     daemonWatch_.reset();
@@ -34,11 +35,13 @@ bool WatchedLowPowerMode::isAvailable() {
 
 bool WatchedLowPowerMode::isEnabled() {
     startWatching(); // before the first read, so that no change falls between them
-    std::lock_guard guard(mutex_);
-    if (!value_) {
-        value_ = flag_.isEnabled();
+    {
+        std::lock_guard guard(mutex_);
+        if (value_ && std::chrono::steady_clock::now() - readAt_ < rereadAfter_) {
+            return *value_;
+        }
     }
-    return *value_;
+    return refresh();
 }
 
 void WatchedLowPowerMode::subscribe(std::function<void(bool)> onChange) {
@@ -49,20 +52,25 @@ void WatchedLowPowerMode::subscribe(std::function<void(bool)> onChange) {
     startWatching();
 }
 
-void WatchedLowPowerMode::refresh() {
+bool WatchedLowPowerMode::refresh() {
     std::vector<std::function<void(bool)>> tell;
     bool now = false;
     {
         std::lock_guard guard(mutex_);
         now = flag_.isEnabled();
+        readAt_ = std::chrono::steady_clock::now();
         if (value_ != now) {
+            // The first read is no change to tell of.
+            if (value_) {
+                tell = subscribers_;
+            }
             value_ = now;
-            tell = subscribers_;
         }
     }
     for (const auto& subscriber : tell) {
         subscriber(now);
     }
+    return now;
 }
 
 void WatchedLowPowerMode::startWatching() {

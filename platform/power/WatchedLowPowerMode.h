@@ -3,6 +3,7 @@
 #include "platform/power/PowerProfileWatcher.h"
 #include "platform/power/PowerProfiles.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,12 +14,15 @@
 
 namespace ventoral {
 
-// Low Power Mode as events keep it: read once, then again only when the profile daemon's
-// properties change, its name gains or loses an owner, or the platform profile signals a
-// change. Reading it costs nothing; telemetry asks it every tick.
+// Low Power Mode as events keep it: read once, then again when the profile daemon's properties
+// change, its name gains or loses an owner, or the platform profile signals a change; and, for
+// platforms that signal nothing, when the value is `rereadAfter` old. Telemetry asks it every
+// tick, and most ticks read nothing.
 class WatchedLowPowerMode {
 public:
-    WatchedLowPowerMode(std::string sysfsRoot, BusOpener systemBus);
+    static constexpr std::chrono::milliseconds defaultRereadAfter{5000};
+    WatchedLowPowerMode(std::string sysfsRoot, BusOpener systemBus,
+                        std::chrono::milliseconds rereadAfter = defaultRereadAfter);
     ~WatchedLowPowerMode();
     WatchedLowPowerMode(const WatchedLowPowerMode&) = delete;
     WatchedLowPowerMode& operator=(const WatchedLowPowerMode&) = delete;
@@ -28,8 +32,9 @@ public:
     bool isAvailable();
     // Called (on a watching thread) with the new value whenever it changes.
     void subscribe(std::function<void(bool)> onChange);
-    // Reads the value again and tells the subscribers if it changed; the watches call this.
-    void refresh();
+    // Reads the value again and tells the subscribers if it changed; the watches call this, and
+    // so does whoever just switched it.
+    bool refresh();
 
 private:
     void startWatching();
@@ -40,6 +45,8 @@ private:
     std::mutex mutex_;
     LowPowerModeFlag flag_;
     std::optional<bool> value_;
+    std::chrono::milliseconds rereadAfter_;
+    std::chrono::steady_clock::time_point readAt_{};
     bool watching_ = false;
     std::vector<std::function<void(bool)>> subscribers_;
     std::unique_ptr<PowerProfileWatcher> daemonWatch_;

@@ -53,10 +53,15 @@ public:
         ++authorizations;
         finish(std::move(done));
     }
-    void setLowPowerMode(bool, WriteCompletion done) override {
+    void setLowPowerMode(bool enabled, WriteCompletion done) override {
         ++lowPowerCalls;
+        if (switchLowPowerMode) {
+            switchLowPowerMode(enabled);
+        }
         finish(std::move(done));
     }
+    // What the helper does to the machine when it switches Low Power Mode.
+    std::function<void(bool)> switchLowPowerMode;
     // A calibration stays running until the test reports on it.
     CalibrationProgress calibrationProgress;
     CalibrationCompletion calibrationDone;

@@ -2,6 +2,7 @@
 // the sysfs layer itself.
 #include "tests/application/engine/AssembledDesktop.h"
 #include "tests/application/engine/EngineRig.h"
+#include "tests/support/EventLoop.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -73,6 +74,25 @@ TEST(EngineTickCost, NoBusCallOnATick) {
         EXPECT_EQ(methodCallsDuring(desktop, [&] { desktop.engine->telemetryTick(); }), 0)
             << (full ? "full tick" : "light tick");
     }
+}
+
+// After its own switch the engine shows what the machine now says, though the platform
+// profile sent no change notification (nothing here does: the fixture is plain files).
+TEST(AssembledLowPowerMode, ReadBackAfterItsOwnSwitch) {
+    FakeWriter writer;
+    AssembledDesktop desktop(writer);
+    ASSERT_TRUE(desktop.bus.isUp());
+    writer.switchLowPowerMode = [&](bool on) {
+        desktop.machine.write("firmware/acpi/platform_profile", on ? "quiet" : "balanced");
+    };
+    desktop.engine->checkLowPowerModeAvailable();
+    desktop.engine->telemetryTick();
+    ASSERT_FALSE(desktop.engine->batteryState().isLowPowerMode);
+    desktop.engine->setLowPowerMode(true);
+    EXPECT_TRUE(eventually([&] { return !desktop.engine->isTogglingLowPowerMode(); }));
+    desktop.engine->telemetryTick();
+    EXPECT_TRUE(desktop.engine->batteryState().isLowPowerMode);
+    EXPECT_EQ(writer.lowPowerCalls, 1);
 }
 
 } // namespace

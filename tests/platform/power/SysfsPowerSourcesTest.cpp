@@ -252,6 +252,15 @@ TEST_F(LowPowerModeFlagTest, KeptByEventsAndReadOnlyWhenOneComes) {
     EXPECT_FALSE(mode.isEnabled());
 }
 
+// A platform that signals nothing is read again once the value is old enough.
+TEST_F(LowPowerModeFlagTest, ReadAgainOnItsRhythmWhereNothingSignals) {
+    WatchedLowPowerMode mode(
+        f.root(), [] { return nullptr; }, std::chrono::milliseconds(0));
+    EXPECT_TRUE(mode.isEnabled());
+    f.write("firmware/acpi/platform_profile", "balanced");
+    EXPECT_FALSE(mode.isEnabled());
+}
+
 TEST(PowerSupplySet, ListedAgainOnlyWhenTheSetMayHaveChanged) {
     SysfsFixture f;
     f.powerSupply("AC", {{"type", "Mains"}, {"online", "1"}});
