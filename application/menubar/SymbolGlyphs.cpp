@@ -59,12 +59,28 @@ QPainterPath bolt() {
     return b;
 }
 
+// A full battery cut out of a filled disc: the disc, the battery's outline as a gap, its charge
+// filled again, its terminal a gap.
+QPainterPath circledBattery() {
+    QPainterPath p;
+    p.setFillRule(Qt::OddEvenFill);
+    p.addEllipse(QPointF(0, 0), 0.5, 0.5);
+    p.addRoundedRect(QRectF(-0.29, -0.15, 0.50, 0.30), 0.07, 0.07);
+    p.addRoundedRect(QRectF(-0.23, -0.09, 0.38, 0.18), 0.03, 0.03);
+    p.addRoundedRect(QRectF(0.23, -0.06, 0.05, 0.12), 0.02, 0.02);
+    return p;
+}
+
 } // namespace
 
 const QPainterPath* symbolPath(std::string_view name) {
     static const QPainterPath fan = fanBlades();
     static const QPainterPath plug = powerPlug();
     static const QPainterPath lightning = bolt();
+    static const QPainterPath battery = circledBattery();
+    if (name == "battery.100percent.circle.fill") {
+        return &battery;
+    }
     if (name == "fanblades.fill") {
         return &fan;
     }

@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace ventoral {
@@ -99,6 +100,7 @@ void PopoverWindow::open(std::optional<QPoint> nativeAnchor) {
         return;
     }
     panel_->setProperty("showsStandaloneBackground", true);
+    panel_->setProperty("cornerRadius", compositorIsRunning() ? popoverCornerRadius : 0.0);
     panel_->setParentItem(window_->contentItem());
     connect(panel_, &QQuickItem::implicitHeightChanged, this, &PopoverWindow::fit);
     anchor_ = nativeAnchor;
@@ -156,10 +158,21 @@ void PopoverWindow::close() {
     emit closed();
 }
 
+bool PopoverWindow::popupIsOpen() const {
+    // A menu or bubble open in the panel is Escape's to close first.
+    if (!panel_) {
+        return false;
+    }
+    const auto objects = panel_->findChildren<QObject*>();
+    return std::any_of(objects.begin(), objects.end(), [](const QObject* object) {
+        return object->inherits("QQuickPopup") && object->property("opened").toBool();
+    });
+}
+
 bool PopoverWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_.get()) {
         if (event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !popupIsOpen()) {
             close();
             return true;
         }

@@ -55,6 +55,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool popupIsOpen() const;
     // Sizes the window to its panel and places it again: the details are taller.
     void fit();
     void releasePanel();
@@ -73,6 +74,7 @@ private:
     // first, and its Activate must not open it again at once.
     std::optional<std::chrono::steady_clock::time_point> closedByDeactivation_;
     static constexpr std::chrono::milliseconds reopenGuard{300};
+    static constexpr double popoverCornerRadius = 12;
 };
 
 } // namespace ventoral

@@ -60,4 +60,21 @@ void keepOffTaskbarAndPager(QWindow& window) {
     xcb_flush(connection);
 }
 
+bool compositorIsRunning() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) {
+        return false;
+    }
+    const xcb_atom_t selection = atom(connection, "_NET_WM_CM_S0");
+    if (selection == xcb_atom_t{XCB_ATOM_NONE}) {
+        return false;
+    }
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool running = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return running;
+}
+
 } // namespace ventoral

@@ -8,4 +8,8 @@ namespace ventoral {
 // is (EWMH's _NET_WM_STATE); nothing off X11.
 void keepOffTaskbarAndPager(QWindow& window);
 
+// Whether a compositing manager runs (EWMH's _NET_WM_CM_S<screen> has an owner), so that a
+// window's transparent corners show the desktop; false off X11.
+bool compositorIsRunning();
+
 } // namespace ventoral

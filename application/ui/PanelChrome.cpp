@@ -52,4 +52,19 @@ SelectionRing selectionRing(bool selected, double cornerRadius) {
 }
 
 } // namespace SettingsChrome
+namespace PanelMenuChrome {
+
+ItemLook item(bool destructive, bool highlighted, bool enabled) {
+    if (!enabled) {
+        return {{ColorRole::tertiary, 1}, std::nullopt};
+    }
+    const ColorRole tint = destructive ? ColorRole::red : ColorRole::accent;
+    if (highlighted) {
+        return {{ColorRole::white, 1}, RoleColor{tint, 1}};
+    }
+    return {{destructive ? ColorRole::red : ColorRole::primary, 1}, std::nullopt};
+}
+
+} // namespace PanelMenuChrome
+
 } // namespace ventoral

@@ -49,6 +49,23 @@ inline constexpr double cornerRadius = 7;
 std::optional<RoleColor> background(bool hovered);
 } // namespace NavigationBack
 
+// The panels' menus: an edge and shadow like the panel's own; each item with its symbol, a
+// destructive one in red, the highlighted one filled.
+namespace PanelMenuChrome {
+inline constexpr double cornerRadius = 8;
+inline constexpr double itemHeight = 26;
+inline constexpr double symbolPointSize = 12;
+inline constexpr double titlePointSize = 13;
+inline constexpr double padding = 5;
+inline constexpr double shadowDepth = 4; // points of soft shadow below and beside the menu
+struct ItemLook {
+    RoleColor content;
+    std::optional<RoleColor> fill;
+    friend bool operator==(const ItemLook&, const ItemLook&) = default;
+};
+ItemLook item(bool destructive, bool highlighted, bool enabled);
+} // namespace PanelMenuChrome
+
 namespace ActionGlyph {
 inline constexpr double frame = 26;
 ColorRole foreground(bool hovered);

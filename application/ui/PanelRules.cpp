@@ -314,6 +314,24 @@ QVariantMap PanelRules::actionGlyph(bool hovered, bool dark) const {
             {"circle", orClear(ActionGlyph::circle(hovered), schemeOf(dark))}};
 }
 
+QVariantMap PanelRules::menu(bool dark) const {
+    namespace M = PanelMenuChrome;
+    return {{"cornerRadius", M::cornerRadius},
+            {"itemHeight", M::itemHeight},
+            {"symbolPointSize", M::symbolPointSize},
+            {"titlePointSize", M::titlePointSize},
+            {"padding", M::padding},
+            {"shadowDepth", M::shadowDepth},
+            {"edge", Palette::color(Palette::separator, schemeOf(dark))}};
+}
+
+QVariantMap PanelRules::menuItem(bool destructive, bool highlighted, bool enabled,
+                                 bool dark) const {
+    const auto look = PanelMenuChrome::item(destructive, highlighted, enabled);
+    return {{"content", Palette::color(look.content, schemeOf(dark))},
+            {"fill", orClear(look.fill, schemeOf(dark))}};
+}
+
 QVariantMap PanelRules::settingsIcon(double size) const {
     const SettingsIconShape shape = SettingsChrome::icon(size);
     return {{"cornerRadius", shape.cornerRadius}, {"symbolPointSize", shape.symbolPointSize}};

@@ -44,6 +44,10 @@ public:
     Q_INVOKABLE bool appsDividerFollows(int index, int count, bool compact) const;
     Q_INVOKABLE QVariantMap backRow(bool hovered, bool dark) const;
     Q_INVOKABLE QVariantMap actionGlyph(bool hovered, bool dark) const;
+    // A menu's chrome, and one item's colours.
+    Q_INVOKABLE QVariantMap menu(bool dark) const;
+    Q_INVOKABLE QVariantMap menuItem(bool destructive, bool highlighted, bool enabled,
+                                     bool dark) const;
     Q_INVOKABLE QVariantMap settingsIcon(double size) const;
     Q_INVOKABLE QVariantMap pictureCaption(bool selected, double previewWidth, bool dark) const;
     Q_INVOKABLE QVariantMap selectionRing(bool selected, double cornerRadius, bool dark) const;

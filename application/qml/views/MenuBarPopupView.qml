@@ -6,6 +6,8 @@ import "PanelToolTips.js" as ToolTips
 Item {
     id: root
     property bool showsStandaloneBackground: false
+    // Rounded only where a compositor shows the corners' outside as the desktop.
+    property real cornerRadius: 0
     // Read once per panel: each read of the map builds it anew.
     readonly property var texts: Popover.texts
     // "summary" or "batteryDetails"; a new panel starts at the summary.
@@ -34,9 +36,15 @@ Item {
     }
 
     MaterialBackground {
+        objectName: "standaloneBackground"
         anchors.fill: parent
         visible: root.showsStandaloneBackground
         translucent: true
+        radius: root.cornerRadius
+        // Its edge: on a light desktop the window colour alone does not part it from what is
+        // behind.
+        border.width: 1
+        border.color: Theme.separator
     }
     Loader {
         id: page
@@ -137,7 +145,8 @@ Item {
                                     }
                                 }
                             }
-                            PanelLabel {
+                            ElidedLabel {
+                                objectName: "batterySubtitle"
                                 width: parent.width
                                 text: Engine.batteryState.summarySubtitle
                                 size: 11.5
@@ -259,17 +268,23 @@ Item {
                                 color: customPill.modelData.fill
                             }
                             Row {
+                                id: customRow
                                 x: 9
+                                width: parent.width - 18
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 6
                                 SymbolIcon {
+                                    id: customIcon
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: customPill.modelData.symbol
                                     pointSize: 10.5
                                     color: customPill.modelData.iconColor
                                 }
-                                PanelLabel {
+                                ElidedLabel {
+                                    objectName: "customTitle"
                                     anchors.verticalCenter: parent.verticalCenter
+                                    width: Math.min(implicitWidth, customRow.width
+                                                    - customIcon.width - customRow.spacing)
                                     text: customPill.modelData.title
                                     size: 11.5
                                     color: customPill.modelData.titleColor

@@ -18,6 +18,7 @@ Column {
         onBack: details.summaryRequested()
         MouseArea {
             id: info
+            objectName: "info"
             width: infoGlyph.implicitWidth
             height: infoGlyph.implicitHeight
             hoverEnabled: true
@@ -40,7 +41,11 @@ Column {
             }
             Component {
                 id: infoBubble
+                // Modal: the click that closes it, on the button too, does nothing else.
                 Popup {
+                    modal: true
+                    dim: false
+                    focus: true
                     x: info.width - width
                     y: info.height + 4
                     width: 284
@@ -72,7 +77,7 @@ Column {
             }
         }
     }
-    PanelLabel {
+    ElidedLabel {
         x: 6
         width: parent.width - 12
         text: Engine.batteryState.summarySubtitle

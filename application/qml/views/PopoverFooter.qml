@@ -61,7 +61,8 @@ Item {
                 menu = panel.makeMenu("PopoverFooterMenu.qml", more, {});
             }
             if (menu) {
-                menu.popup(more, 0, more.height);
+                // Above the footer, so that it never covers the Dashboard row.
+                menu.popup(more, more.width - menu.implicitWidth, -menu.implicitHeight - 4);
             }
         }
         onClicked: showMenu()

@@ -4,15 +4,18 @@ import Ventoral 1.0
 
 // The popover's "ellipsis" menu, made when first asked for: the summary, built on every
 // opening, does without Qt Quick Controls.
-Menu {
+PanelMenu {
     objectName: "footerMenu"
     Repeater {
         model: Popover.footerMenu
-        delegate: MenuItem {
+        delegate: PanelMenuItem {
             required property var modelData
             required property int index
             objectName: "menu-" + index
             text: modelData.menuText
+            title: modelData.title
+            symbol: modelData.symbol
+            destructive: modelData.destructive
             onTriggered: Popover.runMenuItem(index)
         }
     }

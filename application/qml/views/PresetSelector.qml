@@ -143,11 +143,14 @@ Rectangle {
                             color: pillArea.pill.active ? "white" : Theme.palette.primary
                         }
                     }
-                    Menu {
+                    PanelMenu {
                         id: menu
-                        MenuItem {
+                        PanelMenuItem {
                             objectName: "deletePreset"
                             text: Dashboard.texts.deletePreset
+                            title: Dashboard.texts.deletePreset
+                            symbol: "trash"
+                            destructive: true
                             onTriggered: Dashboard.deletePill(pillArea.index)
                         }
                     }

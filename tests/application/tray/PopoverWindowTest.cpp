@@ -63,6 +63,41 @@ TEST_F(Popover, OpensPlacedAgainstThePanelAndClosesOnEscape) {
     EXPECT_FALSE(machine->engine().isPopoverVisible());
 }
 
+// Escape closes the innermost menu first, the popover only when none is open.
+TEST_F(Popover, EscapeClosesAnOpenMenuBeforeThePopover) {
+    popover->open(QPoint(1000, 16));
+    ASSERT_TRUE(popover->isOpen());
+    QQuickItem* more = popover->panel()->findChild<QQuickItem*>(QStringLiteral("more"));
+    ASSERT_NE(more, nullptr);
+    QMetaObject::invokeMethod(more, "showMenu");
+    QObject* menu = popover->panel()->findChild<QObject*>(QStringLiteral("footerMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(eventually([&] { return menu->property("opened").toBool(); }));
+    popover->window()->requestActivate();
+    ASSERT_TRUE(eventually([&] { return popover->window()->isActive(); }));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(popover->window(), &escape);
+    EXPECT_TRUE(popover->isOpen()) << "the menu went, not the popover";
+    EXPECT_TRUE(eventually([&] { return !menu->property("visible").toBool(); }));
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(popover->window(), &again);
+    EXPECT_FALSE(popover->isOpen());
+}
+
+// The popover's edge: a border in the separator colour, square where no compositor would show
+// rounded corners' outside as the desktop.
+TEST_F(Popover, HasAnEdge) {
+    popover->open(QPoint(1000, 16));
+    QObject* background =
+        popover->panel()->findChild<QObject*>(QStringLiteral("standaloneBackground"));
+    ASSERT_NE(background, nullptr);
+    EXPECT_TRUE(background->property("visible").toBool());
+    QObject* border = qvariant_cast<QObject*>(background->property("border"));
+    ASSERT_NE(border, nullptr);
+    EXPECT_EQ(border->property("width").toDouble(), 1.0);
+    EXPECT_EQ(background->property("radius").toDouble(), 0.0);
+}
+
 TEST_F(Popover, ActivateTogglesAndEachOpeningStartsOnTheSummary) {
     popover->toggle(std::nullopt);
     ASSERT_TRUE(popover->isOpen());

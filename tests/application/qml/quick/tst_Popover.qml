@@ -130,6 +130,52 @@ Item {
             menu.close();
         }
 
+        function test_theMenusItemsCarryTheirSymbolsAndOpenAboveTheFooter() {
+            mouseClick(find("more"));
+            const menu = find("footerMenu");
+            tryVerify(() => menu.opened);
+            for (let i = 0; i < menu.count; ++i) {
+                compare(menu.itemAt(i).symbol, Popover.footerMenu[i].symbol);
+                verify(menu.itemAt(i).symbol !== "", Popover.footerMenu[i].title);
+                compare(menu.itemAt(i).title, Popover.footerMenu[i].title);
+            }
+            const quit = menu.itemAt(Popover.footerMenu.findIndex(
+                item => item.title === "Quit Ventoral Controller"));
+            verify(quit.destructive);
+            verify(Qt.colorEqual(quit.look.content, Theme.palette.red));
+            verify(menu.y + menu.height <= 0, "the Dashboard row stays uncovered");
+            menu.close();
+        }
+
+        // The click that dismisses a menu or the info bubble does nothing else.
+        function test_theClickThatClosesAMenuDoesNothingElse() {
+            mouseClick(find("more"));
+            const menu = find("footerMenu");
+            tryVerify(() => menu.opened);
+            mouseClick(find("builtin-1"));
+            tryVerify(() => !menu.visible);
+            verify(Engine.activeSelection.isAutomatic, "Silent was not chosen");
+
+            loader.item.showDetails();
+            waitForRendering(loader.item);
+            const info = find("info");
+            mouseClick(info);
+            tryVerify(() => info.bubble !== null && info.bubble.opened);
+            mouseClick(info);
+            tryVerify(() => !info.bubble.visible);
+            wait(100);
+            verify(!info.bubble.visible, "the second click closes it and leaves it closed");
+        }
+
+        function test_aLongCustomNameIsCutInsideItsPill() {
+            Probe.addCurve("A very long name for a curve that would never fit its pill at all");
+            waitForRendering(loader.item);
+            const pill = find("custom-" + (Engine.customPresets.length - 1));
+            const title = findChild(pill, "customTitle");
+            verify(title.truncated);
+            verify(title.mapToItem(pill, title.width, 0).x <= pill.width - 9);
+        }
+
         function test_aTooltipShowsWhileItsAreaIsHovered() {
             const area = find("dashboard");
             compare(findChild(area, "tooltip"), null, "made before it was wanted");
