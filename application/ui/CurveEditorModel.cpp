@@ -3,6 +3,9 @@
 #include "application/ui/EngineRecords.h"
 #include "core/telemetry/TelemetrySnapshot.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
+
 namespace ventoral {
 namespace {
 
@@ -196,6 +199,23 @@ void CurveEditorModel::drag(int index, double x, double y) {
 
 void CurveEditorModel::dragToValues(int index, double temperature, double percentage) {
     drag(index, mapping_.x(temperature), mapping_.y(percentage));
+}
+
+bool CurveEditorModel::passesDragDistance(double dx, double dy) const {
+    const int distance = QGuiApplication::styleHints()->startDragDistance();
+    return CurveEditor::passesDragDistance(dx, dy, distance);
+}
+
+bool CurveEditorModel::nudge(int index, int key, bool fine) {
+    const auto step = CurveEditor::keyStep(key, fine);
+    if (!step || index < 0 || index >= static_cast<int>(state_.points.size())) {
+        return false;
+    }
+    const CurveControlPoint& point = state_.points[static_cast<std::size_t>(index)];
+    dragToValues(index, point.temperature + step->temperature,
+                 point.rpmPercentage + step->percentage);
+    endDrag();
+    return true;
 }
 
 void CurveEditorModel::endDrag() {

@@ -72,6 +72,10 @@ public:
     // A drag step to a temperature and percentage, as the keyboard moves a point.
     Q_INVOKABLE void dragToValues(int index, double temperature, double percentage);
     Q_INVOKABLE void endDrag();
+    // Whether a press has moved far enough to be a drag.
+    Q_INVOKABLE bool passesDragDistance(double dx, double dy) const;
+    // Moves a focused point for a key; false for a key that moves nothing.
+    Q_INVOKABLE bool nudge(int index, int key, bool fine);
     Q_INVOKABLE void save();
     Q_INVOKABLE void newCurve();
     Q_INVOKABLE void deletePreset();

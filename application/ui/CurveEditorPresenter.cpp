@@ -3,6 +3,7 @@
 #include "core/common/Format.h"
 #include "core/power/PowerFormatters.h"
 
+#include <Qt>
 #include <algorithm>
 #include <cmath>
 
@@ -221,6 +222,26 @@ HandleLabel handleLabel(const CurveControlPoint& point, const CurvePlotMapping& 
         label.dx = mapping.width() - edge - x;
     }
     return label;
+}
+
+bool passesDragDistance(double dx, double dy, double dragDistance) {
+    return std::hypot(dx, dy) >= dragDistance;
+}
+
+std::optional<PointStep> keyStep(int key, bool fine) {
+    const double step = fine ? 0.1 : 1.0;
+    switch (key) {
+    case Qt::Key_Left:
+        return PointStep{-step, 0};
+    case Qt::Key_Right:
+        return PointStep{step, 0};
+    case Qt::Key_Up:
+        return PointStep{0, step};
+    case Qt::Key_Down:
+        return PointStep{0, -step};
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace CurveEditor

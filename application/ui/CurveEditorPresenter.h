@@ -97,6 +97,17 @@ void dragTo(CurveEditorState& state, const Uuid& pointId, PlotPoint pointer,
             const CurvePlotMapping& mapping);
 // The drag ends: the point stays selected and the points are sorted by temperature.
 void endDrag(CurveEditorState& state);
+// A press becomes a drag only once the pointer has moved the platform's drag distance: a click
+// beside a handle leaves its point where it is.
+bool passesDragDistance(double dx, double dy, double dragDistance);
+// A focused point's step for a key: the arrows move it by 1 (°C or %), by 0.1 with `fine`
+// (Shift), so that every stored value can be reached exactly. None for any other key.
+struct PointStep {
+    double temperature = 0;
+    double percentage = 0;
+    friend bool operator==(const PointStep&, const PointStep&) = default;
+};
+std::optional<PointStep> keyStep(int key, bool fine);
 // What saving stores and selects; the state moves to editing it.
 CustomCurvePreset save(CurveEditorState& state);
 // The preset being edited was deleted: a new curve, so that saving cannot bring it back.

@@ -57,7 +57,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: column.width - 36 - headerControls.width - 10
                     spacing: 2
-                    PanelLabel {
+                    ElidedLabel {
                         width: parent.width
                         objectName: "editorTitle"
                         text: editorModel.title
@@ -180,14 +180,19 @@ Rectangle {
                         Accessible.role: Accessible.Slider
                         Accessible.name: point.label
                         Keys.onPressed: (event) => {
-                            const step = { [Qt.Key_Left]: [-1, 0], [Qt.Key_Right]: [1, 0],
-                                           [Qt.Key_Up]: [0, 1], [Qt.Key_Down]: [0, -1] }[event.key];
-                            if (step) {
-                                editorModel.dragToValues(index, point.temperature + step[0],
-                                                   point.percentage + step[1]);
-                                editorModel.endDrag();
-                                event.accepted = true;
-                            }
+                            event.accepted = editorModel.nudge(
+                                index, event.key, (event.modifiers & Qt.ShiftModifier) !== 0);
+                        }
+                        // Its focus ring.
+                        Rectangle {
+                            visible: handle.activeFocus
+                            anchors.centerIn: parent
+                            width: handle.diameter + 8
+                            height: handle.diameter + 8
+                            radius: width / 2
+                            color: "transparent"
+                            border.width: 2
+                            border.color: Theme.fade(Theme.palette.accent, 0.6)
                         }
                         SoftShadow {
                             anchors.centerIn: parent
@@ -210,14 +215,28 @@ Rectangle {
                             anchors.fill: parent
                             preventStealing: true
                             cursorShape: Qt.PointingHandCursor
+                            property point pressedAt
+                            property bool dragging: false
                             function follow(mouse) {
                                 const p = mapToItem(plot, mouse.x, mouse.y);
                                 editorModel.drag(handle.index, p.x, p.y);
                             }
-                            onPressed: (mouse) => { handle.forceActiveFocus(); follow(mouse); }
-                            onPositionChanged: (mouse) => follow(mouse)
-                            onReleased: editorModel.endDrag()
-                            onCanceled: editorModel.endDrag()
+                            onPressed: (mouse) => {
+                                handle.forceActiveFocus();
+                                pressedAt = Qt.point(mouse.x, mouse.y);
+                                dragging = false;
+                            }
+                            onPositionChanged: (mouse) => {
+                                if (!dragging) {
+                                    dragging = editorModel.passesDragDistance(
+                                        mouse.x - pressedAt.x, mouse.y - pressedAt.y);
+                                }
+                                if (dragging) {
+                                    follow(mouse);
+                                }
+                            }
+                            onReleased: if (dragging) { editorModel.endDrag(); }
+                            onCanceled: if (dragging) { editorModel.endDrag(); }
                         }
                         Rectangle {
                             visible: handle.point.active

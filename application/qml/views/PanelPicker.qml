@@ -34,6 +34,25 @@ ComboBox {
         pointSize: 11
         color: Theme.palette.secondary
     }
+    // Its own choices: the style's would draw the highlighted one's white text on a light fill.
+    delegate: ItemDelegate {
+        id: choice
+        required property int index
+        required property var modelData
+        objectName: "choice-" + index
+        width: ListView.view ? ListView.view.width : root.width
+        height: 26
+        highlighted: root.highlightedIndex === index
+        contentItem: PanelLabel {
+            text: choice.modelData
+            size: 12
+            color: choice.highlighted ? "white" : Theme.palette.primary
+        }
+        background: Rectangle {
+            radius: 5
+            color: choice.highlighted ? Theme.palette.accent : "transparent"
+        }
+    }
     popup.background: Rectangle {
         radius: 7
         color: Theme.controlBackground

@@ -1,5 +1,6 @@
 #include "application/ui/CurveEditorPresenter.h"
 
+#include <Qt>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -192,6 +193,24 @@ TEST(CurveEditor, DrawingGeometry) {
     EXPECT_EQ(CurveEditor::bindingPickerTitle(TargetSensorBinding::gpuPeak, true), "GPU Peak");
     EXPECT_EQ(CurveEditor::bindingPickerTitle(TargetSensorBinding::gpuPeak, false),
               "GPU Peak \u2014 no sensor, follows the CPU");
+}
+
+TEST(CurveEditorKeys, ArrowsStepByOneAndShiftByATenth) {
+    using CurveEditor::PointStep;
+    const struct {
+        int key;
+        bool fine;
+        std::optional<PointStep> step;
+    } cases[] = {
+        {Qt::Key_Left, false, PointStep{-1, 0}}, {Qt::Key_Right, true, PointStep{0.1, 0}},
+        {Qt::Key_Up, false, PointStep{0, 1}},    {Qt::Key_Down, true, PointStep{0, -0.1}},
+        {Qt::Key_Space, false, std::nullopt},    {Qt::Key_A, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CurveEditor::keyStep(c.key, c.fine), c.step) << c.key;
+    }
+    EXPECT_FALSE(CurveEditor::passesDragDistance(3, 4, 10)) << "a click's wobble";
+    EXPECT_TRUE(CurveEditor::passesDragDistance(6, 8, 10));
 }
 
 } // namespace

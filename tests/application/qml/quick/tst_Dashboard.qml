@@ -162,6 +162,20 @@ Item {
             compare(find("editorTitle").text, "Create Custom Fan Curve");
         }
 
+        // A plain click beside a handle moves nothing; the keyboard sets a point exactly.
+        function test_aClickIsNoDragAndKeysStepAFocusedPoint() {
+            const handle = find("handle-1"); // 55 °C, 40 %
+            const editor = find("curveEditor").editor;
+            const before = [editor.points[1].temperature, editor.points[1].percentage];
+            mouseClick(handle, handle.width / 2 + 5, handle.height / 2);
+            compare([editor.points[1].temperature, editor.points[1].percentage], before);
+            verify(handle.activeFocus, "the click focuses the point");
+            keyClick(Qt.Key_Right, Qt.ShiftModifier);
+            keyClick(Qt.Key_Up);
+            fuzzyCompare(editor.points[1].temperature, before[0] + 0.1, 1e-9);
+            fuzzyCompare(editor.points[1].percentage, before[1] + 1, 1e-9);
+        }
+
         function test_theSensorFilter() {
             Dashboard.selectSection("sensors");
             waitForRendering(loader.item);
