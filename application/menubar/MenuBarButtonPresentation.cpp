@@ -1,5 +1,7 @@
 #include "application/menubar/MenuBarButtonPresentation.h"
 
+#include "application/menubar/ClassicFanFrames.h"
+#include "application/menubar/TrioMenuBarIconRenderer.h"
 #include "core/menubar/FanSpinPhysics.h"
 
 #include <algorithm>
@@ -42,6 +44,32 @@ MenuBarButtonContent content(const MenuBarButtonPresentationState& state) {
                           : MenuBarButtonContent::Icon::trio;
     return {icon, state.labelText.empty() ? std::string() : " " + state.labelText, state.labelText,
             state.labelGuide};
+}
+
+QColor panelForeground(bool panelIsDark) {
+    return panelIsDark ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+std::optional<QImage> iconImage(const MenuBarButtonPresentationState& state, bool panelIsDark,
+                                int pixels) {
+    switch (content(state).icon) {
+    case MenuBarButtonContent::Icon::trio: {
+        auto image = TrioMenuBarIconRenderer::renderDynamicMenuBarImage(
+            *state.trioKey, static_cast<double>(pixels) / trioPointSize,
+            [panelIsDark] { return panelIsDark; });
+        if (!image) {
+            return std::nullopt;
+        }
+        QImage sized = image->scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        sized.setDevicePixelRatio(1);
+        return sized;
+    }
+    case MenuBarButtonContent::Icon::classicFan:
+        return ClassicFanFrames::frame(0, pixels, panelForeground(panelIsDark));
+    case MenuBarButtonContent::Icon::none:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace MenuBarButtonPresentation

@@ -3,6 +3,8 @@
 #include "application/menubar/TrioIconRenderKey.h"
 #include "core/menubar/MenuBarDisplaySettings.h"
 
+#include <QColor>
+#include <QImage>
 #include <optional>
 #include <string>
 
@@ -53,6 +55,12 @@ inline constexpr const char* hiddenIconTitle = "Fan";
 
 MenuBarButtonPresentationState build(const MenuBarButtonInputs& inputs);
 MenuBarButtonContent content(const MenuBarButtonPresentationState& state);
+// The colour of a drawing on the panel: white on a dark one, black on a light one.
+QColor panelForeground(bool panelIsDark);
+// The icon as the tray shows it on a still frame, `pixels` square, for the panel behind it;
+// none where the state shows no icon.
+std::optional<QImage> iconImage(const MenuBarButtonPresentationState& state, bool panelIsDark,
+                                int pixels);
 } // namespace MenuBarButtonPresentation
 
 // The classic fan's frame timer: how fast the glyph turns, at which interval the timer runs,

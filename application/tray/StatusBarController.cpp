@@ -13,10 +13,6 @@ namespace {
 constexpr int smallIcon = 22;
 constexpr int largeIcon = 44;
 
-QColor panelForeground(bool dark) {
-    return dark ? QColor(Qt::white) : QColor(Qt::black);
-}
-
 std::vector<QImage> bothSizes(const QImage& drawn) {
     std::vector<QImage> sizes;
     for (int side : {smallIcon, largeIcon}) {
@@ -97,7 +93,10 @@ void StatusBarController::refresh() {
 }
 
 MenuBarButtonPresentationState StatusBarController::currentState() const {
-    const FanViewModel& e = c_.engine;
+    return MenuBarButtonPresentation::build(inputsOf(c_.engine));
+}
+
+MenuBarButtonInputs StatusBarController::inputsOf(const FanViewModel& e) {
     MenuBarButtonInputs in;
     in.settings = e.menuBarSettings();
     in.labelText = e.menuBarLabelText();
@@ -109,7 +108,7 @@ MenuBarButtonPresentationState StatusBarController::currentState() const {
     in.battery = e.batteryState();
     in.power = e.powerTelemetry();
     in.isManualOverride = !e.activeSelection().isAutomatic();
-    return MenuBarButtonPresentation::build(in);
+    return in;
 }
 
 std::vector<StatusMenuItem> StatusBarController::currentMenu() const {
@@ -165,7 +164,8 @@ void StatusBarController::appearanceChanged() {
 }
 
 void StatusBarController::showClassicFan(int bucket) {
-    const QColor color = panelForeground(c_.panelIsDark && c_.panelIsDark());
+    const QColor color =
+        MenuBarButtonPresentation::panelForeground(c_.panelIsDark && c_.panelIsDark());
     ++iconUpdates_;
     c_.tray.setIcon({ClassicFanFrames::frame(bucket, smallIcon, color),
                      ClassicFanFrames::frame(bucket, largeIcon, color)});

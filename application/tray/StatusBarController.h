@@ -59,6 +59,8 @@ public:
     void runMenuItem(int id);
     // A timer tick of the classic fan, public for tests that drive time themselves.
     void stepFanSpinAnimation();
+    // The engine's readings the item is drawn from.
+    static MenuBarButtonInputs inputsOf(const FanViewModel& engine);
 
 private:
     void scheduleRefresh();

@@ -6,6 +6,7 @@
 #include "application/qml/PanelItems.h"
 #include "application/qml/PanelModule.h"
 #include "application/qml/PanelRenderer.h"
+#include "application/tray/StatusBarController.h"
 #include "application/ui/PopoverPresenter.h"
 #include "platform/process/DesktopApplications.h"
 
@@ -14,8 +15,10 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPainter>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -25,6 +28,58 @@ namespace {
 int fail(const QString& message) {
     std::fprintf(stderr, "snapshot: %s\n", qPrintable(message));
     return 2;
+}
+
+constexpr const char* trayIconView = "tray-icon";
+
+// The tray item as a panel shows it: each icon style on a dark and on a light panel, alone and
+// with its label, drawn by the code the tray item uses.
+QImage trayIconSheet(const ventoral::FanViewModel& engine, double scale) {
+    using namespace ventoral;
+    constexpr int stripWidth = 300, stripHeight = 30, gap = 8, iconPoints = 22;
+    const int rows = 4, columns = 2;
+    QImage sheet(
+        QSize(columns * stripWidth + (columns + 1) * gap, rows * stripHeight + (rows + 1) * gap) *
+            scale,
+        QImage::Format_ARGB32_Premultiplied);
+    sheet.setDevicePixelRatio(scale);
+    sheet.fill(QColor(0x80, 0x80, 0x80));
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(13);
+    painter.setFont(font);
+    int row = 0;
+    for (MenuBarIconStyle style : allMenuBarIconStyles) {
+        for (bool dark : {true, false}) {
+            MenuBarButtonInputs inputs = StatusBarController::inputsOf(engine);
+            inputs.settings.showIcon = true;
+            inputs.settings.iconStyle = style;
+            const auto state = MenuBarButtonPresentation::build(inputs);
+            const auto content = MenuBarButtonPresentation::content(state);
+            const auto icon = MenuBarButtonPresentation::iconImage(
+                state, dark, static_cast<int>(std::lround(iconPoints * scale)));
+            for (int column = 0; column < columns; ++column) {
+                const QRectF strip(gap + column * (stripWidth + gap),
+                                   gap + row * (stripHeight + gap), stripWidth, stripHeight);
+                painter.fillRect(strip, dark ? QColor(0x30, 0x30, 0x33) : QColor(0xee, 0xee, 0xf0));
+                const QRectF iconBox(strip.left() + 8, strip.center().y() - iconPoints / 2.0,
+                                     iconPoints, iconPoints);
+                if (icon) {
+                    painter.drawImage(iconBox, *icon);
+                }
+                if (column == 1) {
+                    painter.setPen(MenuBarButtonPresentation::panelForeground(dark));
+                    painter.drawText(QRectF(iconBox.right() + 6, strip.top(),
+                                            strip.right() - iconBox.right() - 12, strip.height()),
+                                     Qt::AlignVCenter | Qt::AlignLeft,
+                                     QString::fromStdString(content.label));
+                }
+            }
+            ++row;
+        }
+    }
+    return sheet;
 }
 
 } // namespace
@@ -72,6 +127,7 @@ int main(int argc, char** argv) {
         for (const QString& name : PanelViews::names()) {
             std::printf("%s\n", qPrintable(name));
         }
+        std::printf("%s\n", trayIconView);
         return 0;
     }
     if (parser.positionalArguments().size() != 1) {
@@ -79,7 +135,7 @@ int main(int argc, char** argv) {
     }
     const QString viewName = parser.positionalArguments().front();
     const QUrl source = PanelViews::url(viewName);
-    if (source.isEmpty()) {
+    if (source.isEmpty() && viewName != QLatin1String(trayIconView)) {
         return fail(QStringLiteral("there is no view \"%1\" (--list names them)").arg(viewName));
     }
     if (!parser.isSet(output)) {
@@ -115,6 +171,13 @@ int main(int argc, char** argv) {
             return fail(
                 QStringLiteral("%1: %2").arg(file.fileName(), QString::fromUtf8(wrong.what())));
         }
+    }
+    if (viewName == QLatin1String(trayIconView)) {
+        const QImage sheet = trayIconSheet(machine.engine(), parser.value(scale).toDouble());
+        if (!sheet.save(parser.value(output), "PNG")) {
+            return fail(QStringLiteral("could not write %1").arg(parser.value(output)));
+        }
+        return 0;
     }
     PanelServices services(machine.engine(), {}, std::string(PopoverText::applicationId),
                            std::string(VENTORAL_VERSION));

@@ -75,6 +75,40 @@ TEST(MenuBarButtonPresentation, TitleAndIcon) {
         << "a Trio ring without a key falls back to the fan";
 }
 
+// The icon is drawn for the panel behind it: its opaque pixels are light on a dark panel and
+// dark on a light one, in both styles; no icon where none is shown.
+TEST(MenuBarButtonPresentation, TheIconIsDrawnForItsPanel) {
+    const auto meanLightness = [](const QImage& image) {
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 120 && c.green() < c.red() + 60) { // the glyph, not the green ring
+                    sum += c.lightness();
+                    ++count;
+                }
+            }
+        }
+        return count ? sum / count : -1.0;
+    };
+    for (MenuBarIconStyle style : allMenuBarIconStyles) {
+        const auto state = MenuBarButtonPresentation::build(inputs(style, true, 2400));
+        const auto onDark = MenuBarButtonPresentation::iconImage(state, true, 44);
+        const auto onLight = MenuBarButtonPresentation::iconImage(state, false, 44);
+        ASSERT_TRUE(onDark && onLight) << rawValue(style);
+        EXPECT_EQ(onDark->size(), QSize(44, 44));
+        EXPECT_GT(meanLightness(*onDark), 180) << rawValue(style);
+        EXPECT_GE(meanLightness(*onLight), 0) << rawValue(style);
+        EXPECT_LT(meanLightness(*onLight), 80) << rawValue(style);
+    }
+    auto hidden = inputs(MenuBarIconStyle::trioRing, false, 2400);
+    hidden.settings.showCPUTemp = true;
+    EXPECT_EQ(
+        MenuBarButtonPresentation::iconImage(MenuBarButtonPresentation::build(hidden), true, 44),
+        std::nullopt);
+}
+
 TEST(FanSpinAnimator, TimerIntervals) {
     using Action = FanSpinAnimator::TimerCommand::Action;
     FanSpinAnimator spin;
