@@ -90,6 +90,11 @@ std::vector<PanelDetailRowModel> batteryHealthRows(const BatteryStateSnapshot& b
     return rows;
 }
 
+bool knowsAdapter(const BatteryStateSnapshot& battery, const PowerTelemetrySnapshot& power) {
+    return battery.isPresent || power.adapterInputWatts || power.adapterRatedWatts ||
+           power.chargingPortType;
+}
+
 std::vector<PanelDetailRowModel> electricalAndAdapterRows(const BatteryStateSnapshot& battery,
                                                           const PowerTelemetrySnapshot& power,
                                                           const BatteryHealthSnapshot& health) {
@@ -99,12 +104,15 @@ std::vector<PanelDetailRowModel> electricalAndAdapterRows(const BatteryStateSnap
         rows.push_back({id, label, std::move(value), tint});
     };
     const bool external = battery.isConnectedToPower;
+    const bool adapter = knowsAdapter(battery, power);
     add("sys_w", "System Total (PSTR)",
         power.systemWatts ? PowerFormatters::watts(*power.systemWatts) : PowerText::missingValue);
-    add("in_w", "Adapter Input (PDTR)",
-        power.adapterInputWatts ? PowerFormatters::watts(*power.adapterInputWatts)
-        : external              ? PowerText::missingValue
-                                : PowerFormatters::watts(0));
+    if (adapter) {
+        add("in_w", "Adapter Input (PDTR)",
+            power.adapterInputWatts ? PowerFormatters::watts(*power.adapterInputWatts)
+            : external              ? PowerText::missingValue
+                                    : PowerFormatters::watts(0));
+    }
     if (power.socPackageWatts) {
         add("soc_w", "SoC Package (PHPC)", PowerFormatters::watts(*power.socPackageWatts));
     }
@@ -119,7 +127,9 @@ std::vector<PanelDetailRowModel> electricalAndAdapterRows(const BatteryStateSnap
     if (power.batteryAmps) {
         add("amps", "Battery Current", PowerFormatters::amps(*power.batteryAmps));
     }
-    if (external) {
+    if (!adapter) {
+        // Nothing to say of an adapter.
+    } else if (external) {
         const std::string parts = adapterDescription(power);
         add("adapter", "Power Adapter", parts.empty() ? "Connected" : parts);
     } else {

@@ -59,6 +59,9 @@ BatteryOverview overview(const BatteryStateSnapshot& battery, const BatteryHealt
 std::string adapterDescription(const PowerTelemetrySnapshot& power);
 std::vector<PanelDetailRowModel> batteryHealthRows(const BatteryStateSnapshot& battery,
                                                    const BatteryHealthSnapshot& health);
+// Whether there is an adapter to speak of: a battery it would charge, or anything measured of
+// one. A desktop that lists no power supply has neither, and shows no adapter rows.
+bool knowsAdapter(const BatteryStateSnapshot& battery, const PowerTelemetrySnapshot& power);
 std::vector<PanelDetailRowModel> electricalAndAdapterRows(const BatteryStateSnapshot& battery,
                                                           const PowerTelemetrySnapshot& power,
                                                           const BatteryHealthSnapshot& health);

@@ -5,6 +5,7 @@
 #include "application/ui/EngineRecords.h"
 #include "application/ui/MenuBarPagePresenter.h"
 #include "application/ui/PopoverPresenter.h"
+#include "application/ui/PowerHistoryChartLayout.h"
 
 namespace ventoral {
 namespace {
@@ -87,6 +88,10 @@ QVariantList BatteryPowerPageModel::healthRows() const {
 QVariantList BatteryPowerPageModel::electricalRows() const {
     return EngineRecords::toVariant(BatteryPowerPage::electricalAndAdapterRows(
         engine_.batteryState(), engine_.powerTelemetry(), engine_.batteryHealth()));
+}
+
+bool BatteryPowerPageModel::historyMeasured() const {
+    return PowerHistoryChart::isMeasured(engine_.powerTelemetry());
 }
 
 void BatteryPowerPageModel::toggleLowPowerMode() {

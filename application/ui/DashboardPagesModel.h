@@ -25,6 +25,7 @@ class BatteryPowerPageModel : public QObject {
     Q_PROPERTY(QVariantMap overview READ overview NOTIFY changed)
     Q_PROPERTY(QVariantList healthRows READ healthRows NOTIFY changed)
     Q_PROPERTY(QVariantList electricalRows READ electricalRows NOTIFY changed)
+    Q_PROPERTY(bool historyMeasured READ historyMeasured NOTIFY changed)
 
 public:
     BatteryPowerPageModel(FanViewModel& engine, PanelTheme& theme, QObject* parent = nullptr);
@@ -34,6 +35,7 @@ public:
     QVariantMap overview() const;
     QVariantList healthRows() const;
     QVariantList electricalRows() const;
+    bool historyMeasured() const;
 
     // Low Power Mode switched to the other state.
     Q_INVOKABLE void toggleLowPowerMode();

@@ -188,10 +188,13 @@ QVariantMap PanelRules::flow(const QVariantMap& state, double sourceCardWidth,
     return result;
 }
 
-QVariantMap PanelRules::chart(const QVariantList& points, double plotWidth, bool dark) const {
+QVariantMap PanelRules::chart(const QVariantList& points, double plotWidth, bool dark,
+                              bool measured) const {
     const ColorScheme scheme = schemeOf(dark);
     const PowerHistoryChartLayout chart(EngineRecords::historyFromVariant(points), plotWidth);
-    return {{"scaleText", QString::fromStdString(chart.scaleText())},
+    return {{"measured", measured},
+            {"notMeasuredText", EngineRecords::text(PowerHistoryChart::notMeasuredText)},
+            {"scaleText", QString::fromStdString(chart.scaleText())},
             {"averageText", QString::fromStdString(chart.averageText())},
             {"peakText", QString::fromStdString(chart.peakText())},
             {"isCollecting", chart.isCollecting()},

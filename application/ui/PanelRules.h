@@ -33,7 +33,8 @@ public:
     Q_INVOKABLE QVariantMap flow(const QVariantMap& state, double sourceCardWidth,
                                  double branchCardWidth, double offeredWidth, double topPadding,
                                  bool dark) const;
-    Q_INVOKABLE QVariantMap chart(const QVariantList& points, double plotWidth, bool dark) const;
+    Q_INVOKABLE QVariantMap chart(const QVariantList& points, double plotWidth, bool dark,
+                                  bool measured = true) const;
     Q_INVOKABLE QVariantMap detailRows(bool showDividers) const;
     Q_INVOKABLE QVariantMap detailRow(const QVariantMap& row, const QVariant& copiedId,
                                       bool hovered, bool dark) const;

@@ -47,6 +47,10 @@ bool isCollecting(const std::vector<PowerHistoryPoint>& points) {
     return points.size() < minimumPoints;
 }
 
+bool isMeasured(const PowerTelemetrySnapshot& power) {
+    return power.systemWatts.has_value() || power.adapterInputWatts.has_value();
+}
+
 RoleColor plotBackground(ColorScheme scheme) {
     return {ColorRole::primary, scheme == ColorScheme::dark ? 0.06 : 0.035};
 }
@@ -135,7 +139,8 @@ std::vector<QPointF> PowerHistoryChartLayout::series(double PowerHistoryPoint::*
     for (const auto& p : points_) {
         values.push_back(p.*member);
     }
-    return PowerHistoryChart::mapSeries(values, scale_, width_);
+    return PowerHistoryChart::mapSeries(
+        values, scale_, width_, PowerHistoryChart::plotHeight - PowerHistoryChart::labelBand);
 }
 
 std::vector<QPointF> PowerHistoryChartLayout::adapterPoints() const {
@@ -151,7 +156,8 @@ QPainterPath PowerHistoryChartLayout::adapterLine() const {
 }
 
 QPainterPath PowerHistoryChartLayout::adapterArea() const {
-    return PowerHistoryChart::areaPath(adapterPoints());
+    return PowerHistoryChart::areaPath(adapterPoints(), PowerHistoryChart::plotHeight -
+                                                            PowerHistoryChart::labelBand);
 }
 
 QPainterPath PowerHistoryChartLayout::systemLine() const {
@@ -159,7 +165,8 @@ QPainterPath PowerHistoryChartLayout::systemLine() const {
 }
 
 QPainterPath PowerHistoryChartLayout::systemArea() const {
-    return PowerHistoryChart::areaPath(systemPoints());
+    return PowerHistoryChart::areaPath(systemPoints(), PowerHistoryChart::plotHeight -
+                                                           PowerHistoryChart::labelBand);
 }
 
 } // namespace ventoral

@@ -38,6 +38,9 @@ inline constexpr std::string_view newestLabel = "Now";
 inline constexpr std::string_view collectingText = "Collecting live power samples\u2026";
 
 inline constexpr double plotHeight = 136;
+// The strip along the plot's bottom that holds "60s ago" and "Now": the lines stay above it.
+inline constexpr double labelBand = 18;
+inline constexpr std::string_view notMeasuredText = "System power is not measured on this machine";
 inline constexpr double plotCornerRadius = 10;
 // Keeps the lines' caps inside the plot at 0 and at full scale.
 inline constexpr double plotMargin = 7;
@@ -59,6 +62,9 @@ double averageSystemWatts(const std::vector<PowerHistoryPoint>& points);
 double peakSystemWatts(const std::vector<PowerHistoryPoint>& points);
 // Too few points for a line: the plot shows `collectingText` instead.
 bool isCollecting(const std::vector<PowerHistoryPoint>& points);
+// Whether the machine measures what the chart draws (system load or adapter input): where it
+// measures neither, the plot says so instead of drawing flat zeros.
+bool isMeasured(const PowerTelemetrySnapshot& power);
 RoleColor plotBackground(ColorScheme scheme);
 
 // Oldest value at the left edge, newest at the right; 0 at the bottom margin, `scaleWatts` at

@@ -192,6 +192,12 @@ std::optional<std::vector<LooseDictionary>> SysfsPowerSourceProvider::powerSourc
         }
         descriptions.push_back(std::move(d));
     }
+    if (descriptions.empty()) {
+        // No system battery: the machine runs from the mains, whatever adapter entries say (a
+        // desktop often lists no power supply at all).
+        descriptions.push_back(
+            LooseDictionary{{DK::isPresent, false}, {DK::powerSourceState, DK::acPower}});
+    }
     return descriptions;
 }
 

@@ -194,6 +194,7 @@ DashboardPage {
                 y: 14
                 width: parent.width - 32
                 points: Engine.powerHistory
+                measured: PowerPage.historyMeasured
             }
         }
     }

@@ -6,11 +6,14 @@ Column {
     id: root
     // As the engine gives it, oldest first.
     property var points: []
-    readonly property var chart: Rules.chart(points, width, Theme.dark)
+    // Whether the machine measures system load or adapter input at all.
+    property bool measured: true
+    readonly property var chart: Rules.chart(points, width, Theme.dark, measured)
     spacing: 10
     width: parent ? parent.width : 480
     Accessible.role: Accessible.Chart
-    Accessible.name: chart.systemLegend + ", " + chart.averageText + ", " + chart.peakText
+    Accessible.name: measured ? chart.systemLegend + ", " + chart.averageText + ", " + chart.peakText
+                              : chart.notMeasuredText
 
     component Legend: Row {
         property alias text: label.text
@@ -36,11 +39,13 @@ Column {
         height: header.implicitHeight
         Row {
             id: header
+            visible: root.measured
             spacing: 16
             Legend { text: root.chart.systemLegend; dot: root.chart.systemColor }
             Legend { text: root.chart.adapterLegend; dot: root.chart.adapterColor }
         }
         Row {
+            visible: root.measured
             anchors.right: parent.right
             spacing: 12
             PanelLabel {
@@ -62,17 +67,19 @@ Column {
         height: root.chart.plotHeight
         HistoryPlot {
             anchors.fill: parent
-            points: root.points
+            points: root.measured ? root.points : []
             dark: Theme.dark
         }
         PanelLabel {
-            visible: root.chart.isCollecting
+            objectName: "plotNotice"
+            visible: !root.measured || root.chart.isCollecting
             anchors.centerIn: parent
-            text: root.chart.collectingText
+            text: root.measured ? root.chart.collectingText : root.chart.notMeasuredText
             size: 11
             color: Theme.palette.secondary
         }
         PanelLabel {
+            visible: root.measured
             anchors.horizontalCenter: parent.horizontalCenter
             y: 6
             text: root.chart.scaleText

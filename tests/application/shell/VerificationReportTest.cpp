@@ -79,10 +79,10 @@ Thermal Sensors Detected: 1
   • ANE (Neural):42.3°C
 
 === BATTERY & POWER TELEMETRY VERIFICATION ===
-  • Battery Present: false | Charge: 100% | Connected: false | Charging: false
+  • Battery Present: false | Charge: 100% | Connected: true | Charging: false
   • Summary: AC Power — Connected to external power
   • System Load (PSTR): N/A
-  • Adapter Input (PDTR): 0.0 W | Port: N/A | Rated: N/A
+  • Adapter Input (PDTR): N/A | Port: N/A | Rated: N/A
   • Battery Rail: N/A × N/A = N/A
   • Display Backlight: N/A | SoC Package: N/A
   • Health Max Capacity: N/A | Condition: N/A | Cycles: N/A | Temp: N/A

@@ -53,6 +53,14 @@ TEST(BatteryPowerPage, ElectricalRows) {
         ids(BatteryPowerPage::electricalAndAdapterRows(battery(true, 50, false, false), bare, {})),
         (std::vector<std::string>{"sys_w", "in_w", "adapter", "uptime"}))
         << "only the rows that are always there";
+    // A desktop that lists no power supply: nothing to say of an adapter, and no 0 W figure.
+    EXPECT_EQ(
+        ids(BatteryPowerPage::electricalAndAdapterRows(battery(false, 100, true, true), bare, {})),
+        (std::vector<std::string>{"sys_w", "uptime"}));
+    PowerTelemetrySnapshot rated;
+    rated.adapterRatedWatts = 180;
+    EXPECT_TRUE(BatteryPowerPage::knowsAdapter(battery(false, 100, true, true), rated))
+        << "a desktop whose supply says what it is";
 
     PowerTelemetrySnapshot full;
     full.systemWatts = 18.4;

@@ -94,9 +94,16 @@ TEST(PowerHistoryChart, EachSeriesReadsItsOwnReading) {
     const auto system = chart.systemPoints();
     ASSERT_EQ(adapter.size(), 2u);
     ASSERT_EQ(system.size(), 2u);
-    EXPECT_NEAR(adapter[0].y(), 129, 1e-9);
-    EXPECT_NEAR(adapter[1].y(), 136 - 122.0 * 30 / 35 - 7, 1e-9);
-    EXPECT_NEAR(system[0].y(), 136 - 122.0 * 5 / 35 - 7, 1e-9);
+    // Above the strip of "60s ago" and "Now": 0 W sits 18 points up from the bottom.
+    EXPECT_NEAR(adapter[0].y(), 118 - 7, 1e-9);
+    EXPECT_NEAR(adapter[1].y(), 118 - 104.0 * 30 / 35 - 7, 1e-9);
+    EXPECT_NEAR(system[0].y(), 118 - 104.0 * 5 / 35 - 7, 1e-9);
+    EXPECT_LE(chart.systemArea().boundingRect().bottom(),
+              PowerHistoryChart::plotHeight - PowerHistoryChart::labelBand);
+    PowerTelemetrySnapshot desktop;
+    EXPECT_FALSE(PowerHistoryChart::isMeasured(desktop));
+    desktop.adapterInputWatts = 0.0;
+    EXPECT_TRUE(PowerHistoryChart::isMeasured(desktop)) << "0 W measured is a reading";
     EXPECT_NEAR(system[1].x(), 280, 1e-9);
 }
 

@@ -86,7 +86,9 @@ TEST(SysfsPowerSourceProvider, DischargingFullAndDesktop) {
     SysfsFixture desktop;
     testing::nct6775Desktop(desktop);
     SysfsPowerSourceProvider none(desktop.root());
-    EXPECT_EQ(none.powerSourceDescriptions(), std::vector<D>{});
+    // No battery: a machine on the mains, not one whose adapter was pulled.
+    EXPECT_EQ(none.powerSourceDescriptions(),
+              (std::vector<D>{D{{"Is Present", false}, {"Power Source State", "AC Power"}}}));
     EXPECT_EQ(none.batteryRegistry(), D{});
     EXPECT_EQ(none.externalAdapterDetails(), std::nullopt);
 }
