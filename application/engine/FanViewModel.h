@@ -177,6 +177,9 @@ public:
     // What the views shown now ask of the loop.
     const TelemetryDemand& demand() const { return demand_; }
     const std::vector<ventoral::FanLimitsInfo>& fanLimits() const { return fanLimits_.value; }
+    // The duty (0...1) of each fan whose limits are only assumed, by fan id; read with the
+    // fans, so it is current whenever they change.
+    const std::map<std::int64_t, double>& assumedFanDuties() const { return assumedFanDuties_; }
     const ventoral::FanCalibrationStatus& calibration() const { return calibration_.value; }
     double scheduledInterval() const { return scheduledInterval_; }
     bool isTelemetryActive() const { return isTelemetryActive_; }
@@ -336,6 +339,8 @@ private:
     }
 
     static BatteryStateSnapshot initialBatteryState();
+    // Before the fans are published: their duties go with them.
+    void readAssumedFanDuties();
     void lightPoll();
     void fullPoll();
     void appendHistoryPoint(const PowerTelemetrySnapshot& power);
@@ -396,6 +401,7 @@ private:
                                                             &FanViewModel::lastErrorMessageChanged};
     TelemetryDemand demand_;
     Published<std::vector<FanLimitsInfo>> fanLimits_{{}, &FanViewModel::fanLimitsChanged};
+    std::map<std::int64_t, double> assumedFanDuties_;
     Published<FanCalibrationStatus> calibration_{{}, &FanViewModel::calibrationChanged};
     QTimer* timer_ = nullptr;
     double scheduledInterval_ = 0;

@@ -22,7 +22,7 @@ float FanViewModel::averageMaxRPM() const {
 }
 
 int FanViewModel::averageFanPercentage() const {
-    return ventoral::averageFanPercentage(fans_.value);
+    return ventoral::averageFanPercentage(fans_.value, assumedFanDuties_);
 }
 
 namespace {

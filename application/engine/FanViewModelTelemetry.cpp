@@ -2,6 +2,7 @@
 #include "application/engine/FanViewModel.h"
 #include "core/common/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ventoral {
@@ -16,6 +17,15 @@ void FanViewModel::checkLowPowerModeAvailable() {
     publish(isLowPowerModeAvailable_, isSimulatedMode_.value ||
                                           !collaborators_.isLowPowerModeAvailable ||
                                           collaborators_.isLowPowerModeAvailable());
+}
+
+void FanViewModel::readAssumedFanDuties() {
+    const bool anyAssumed =
+        std::any_of(fanLimits_.value.begin(), fanLimits_.value.end(),
+                    [](const FanLimitsInfo& f) { return f.source == FanLimitsSource::assumed; });
+    assumedFanDuties_ = anyAssumed && !isSimulatedMode_.value
+                            ? collaborators_.smc.assumedFanDuties()
+                            : std::map<std::int64_t, double>{};
 }
 
 void FanViewModel::checkHardware() {
@@ -141,6 +151,7 @@ void FanViewModel::lightPoll() {
     auto light = collaborators_.powerService.readLightweightMenuBarState(needsSystemWatts);
     latestSnapshot_ = snapshot;
     latestSnapshotIsSimulated_ = false;
+    readAssumedFanDuties();
     publish(fans_, snapshot.fans);
     if (needsTemps) {
         publish(cpuTemperature_, snapshot.cpuTemperature());
@@ -187,6 +198,7 @@ void FanViewModel::fullPoll() {
     }
     latestSnapshot_ = snapshot;
     latestSnapshotIsSimulated_ = isSimulatedMode_.value;
+    readAssumedFanDuties();
     publish(fans_, snapshot.fans);
     if (needsAllThermalSensors() || sensors_.value.empty() || isSimulatedMode_.value) {
         publish(sensors_, snapshot.sensors);

@@ -4,6 +4,7 @@
 #include "application/ui/EngineRecords.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace ventoral {
@@ -149,9 +150,20 @@ QVariantList DashboardModel::presetPills() const {
 QVariantList DashboardModel::fanCards() const {
     QVariantList list;
     for (const FanInfo& fan : engine_.fans()) {
-        const FanCard card = Dashboard::fanCard(fan, engine_.activeSelection(), groupedInteger);
+        FanCard card = Dashboard::fanCard(fan, engine_.activeSelection(), groupedInteger);
         const FanCalibrationBadge badge =
             Dashboard::calibrationBadge(fan.id, engine_.fanLimits(), engine_.calibration());
+        const auto limits =
+            std::find_if(engine_.fanLimits().begin(), engine_.fanLimits().end(),
+                         [&fan](const FanLimitsInfo& l) { return l.index == fan.id; });
+        if (limits != engine_.fanLimits().end() && limits->source == FanLimitsSource::assumed) {
+            const auto duty = engine_.assumedFanDuties().find(fan.id);
+            card = Dashboard::withAssumedLimits(std::move(card), fan,
+                                                duty == engine_.assumedFanDuties().end()
+                                                    ? std::nullopt
+                                                    : std::optional(duty->second),
+                                                groupedInteger);
+        }
         list.push_back(QVariantMap{{"fanId", QVariant::fromValue(static_cast<qint64>(card.fanId))},
                                    {"name", qtext(card.name)},
                                    {"manual", card.manual},

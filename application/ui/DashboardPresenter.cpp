@@ -185,6 +185,18 @@ FanCard fanCard(const FanInfo& fan, const ActivePresetSelection& selection,
     return card;
 }
 
+FanCard withAssumedLimits(FanCard card, const FanInfo& fan, std::optional<double> duty,
+                          const GroupedInteger& grouped) {
+    card.targetText = "Target " + grouped(whole(fan.targetRPM));
+    if (duty) {
+        card.targetText +=
+            " (duty " + std::to_string(whole(std::clamp(*duty, 0.0, 1.0) * 100)) + "%)";
+    }
+    card.minText = text(DashboardText::limitsNotMeasured);
+    card.maxText.clear();
+    return card;
+}
+
 FanCalibrationBadge calibrationBadge(std::int64_t fanIndex,
                                      const std::vector<FanLimitsInfo>& limits,
                                      const FanCalibrationStatus& calibration) {

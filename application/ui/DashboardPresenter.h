@@ -57,6 +57,7 @@ inline constexpr std::string_view fanlessText =
     "curves and thermal response.";
 inline constexpr std::string_view thermalOverview = "Thermal Overview";
 inline constexpr std::string_view notCalibrated = "Not calibrated";
+inline constexpr std::string_view limitsNotMeasured = "Limits not measured";
 inline constexpr std::string_view calibrate = "Calibrate\u2026";
 inline constexpr std::string_view calibrateTooltip =
     "Measure this fan's slowest and fastest speeds (about two minutes; safe to interrupt)";
@@ -194,6 +195,10 @@ std::vector<DashboardPresetPill> presetPills(const ActivePresetSelection& select
                                              const std::vector<CustomCurvePreset>& presets);
 FanCard fanCard(const FanInfo& fan, const ActivePresetSelection& selection,
                 const GroupedInteger& grouped);
+// A fan whose limits are only assumed: no figure computed from them reads as a measurement. Its
+// target's percentage is its driver's duty (when known) and its limits are said not measured.
+FanCard withAssumedLimits(FanCard card, const FanInfo& fan, std::optional<double> duty,
+                          const GroupedInteger& grouped);
 FanCalibrationBadge calibrationBadge(std::int64_t fanIndex,
                                      const std::vector<FanLimitsInfo>& limits,
                                      const FanCalibrationStatus& calibration);

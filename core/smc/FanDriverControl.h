@@ -3,6 +3,7 @@
 #include "core/smc/FanLimits.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,6 +27,10 @@ public:
     virtual std::vector<std::string> unlistedFans() = 0;
     // Each listed fan's own name and limits.
     virtual std::vector<FanLimitsInfo> fanLimits() = 0;
+    // The duty each fan's driver holds now (0...1), for the fans whose limits are only assumed:
+    // a fraction of their range computed from assumed limits would be no measurement. Read
+    // afresh on each call; empty where no driver says.
+    virtual std::map<std::int64_t, double> assumedFanDuties() { return {}; }
     // Whether the fans' limits changed since the last call (a calibration was stored).
     virtual bool fanLimitsChanged() = 0;
     // Measures a fan's limits and keeps them; blocks until done, failed or cancelled.

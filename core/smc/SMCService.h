@@ -113,6 +113,8 @@ public:
     // Each fan's hardware name and limits with where they come from, where the controller
     // knows more than its keys say.
     std::vector<FanLimitsInfo> fanLimits();
+    // The duties of the fans whose limits are only assumed (see FanDriverControl).
+    std::map<std::int64_t, double> assumedFanDuties();
     // Measures a fan's limits (blocking for minutes); later reads use what was measured.
     FanCalibrationOutcome calibrateFan(std::int64_t fanIndex, const FanCalibrationControl& control);
     // Every fan back to automatic and the force mask cleared; the last fan's error, if any.

@@ -119,6 +119,12 @@ std::vector<FanLimitsInfo> SMCService::fanLimits() {
     return transport_->drivers().fanLimits();
 }
 
+std::map<std::int64_t, double> SMCService::assumedFanDuties() {
+    forgetFanLimitsIfChanged();
+    std::lock_guard guard(lock_);
+    return transport_->drivers().assumedFanDuties();
+}
+
 FanCalibrationOutcome SMCService::calibrateFan(std::int64_t fanIndex,
                                                const FanCalibrationControl& control) {
     // Not under `lock`: the controller serialises its own exchanges, and readings go on.

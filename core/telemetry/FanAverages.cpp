@@ -35,12 +35,18 @@ float averageMaxRPM(const std::vector<FanInfo>& fans) {
 }
 
 int averageFanPercentage(const std::vector<FanInfo>& fans) {
+    return averageFanPercentage(fans, {});
+}
+
+int averageFanPercentage(const std::vector<FanInfo>& fans,
+                         const std::map<std::int64_t, double>& duties) {
     if (fans.empty()) {
         return 0;
     }
     double sum = 0;
     for (const FanInfo& f : fans) {
-        sum += f.percentage();
+        const auto duty = duties.find(f.id);
+        sum += duty == duties.end() ? f.percentage() : duty->second;
     }
     const double value = roundHalfAway(sum / static_cast<double>(fans.size()) * 100);
     if (!std::isfinite(value)) {

@@ -2,6 +2,8 @@
 
 #include "core/telemetry/FanInfo.h"
 
+#include <cstdint>
+#include <map>
 #include <vector>
 
 namespace ventoral {
@@ -13,5 +15,9 @@ float averageMinRPM(const std::vector<FanInfo>& fans);
 float averageMaxRPM(const std::vector<FanInfo>& fans);
 // The mean of the fans' percentages, rounded, within 0 to 100.
 int averageFanPercentage(const std::vector<FanInfo>& fans);
+// The same where some fans' drivers tell their duty (by fan `id`, 0...1): for those the duty
+// stands in for a fraction of a range that is only assumed.
+int averageFanPercentage(const std::vector<FanInfo>& fans,
+                         const std::map<std::int64_t, double>& duties);
 
 } // namespace ventoral

@@ -52,12 +52,19 @@ HwmonKeyTable::HwmonKeyTable(HwmonFanStateWriter& fanState,
 
 void HwmonKeyTable::clear() {
     keys_.clear();
+    lastDuties_.clear();
     meters_.clear();
 }
 
 void HwmonKeyTable::addFanCount(std::uint8_t count) {
     keys_[fourCharCode(SMCKey::fanCount)] = {
         SMCType::ui8, 1, [count] { return KeyBytes::of(std::array{count}); }, {}, {}};
+}
+
+std::optional<int> HwmonKeyTable::lastDuty(std::size_t index) const {
+    const auto it = lastDuties_.find(index);
+    const int duty = it == lastDuties_.end() ? -1 : it->second->load();
+    return duty < 0 ? std::nullopt : std::optional(duty);
 }
 
 const HwmonKeyTable::VirtualKey* HwmonKeyTable::find(std::uint32_t code) const {
@@ -111,19 +118,27 @@ void HwmonKeyTable::addFanKeys(std::size_t index, const HwmonFanChannel& fan,
     // automatic controller's business (amdgpu refuses it), so speeds go to and come from pwm.
     const auto targetFile = hwmonTargetFile(fan);
     if (targetFile || fan.pwm) {
-        addFloatKey(key(FanField::target), targetFile.value_or(fan.pwm.value_or("")),
-                    [file = sysfs::Attribute(targetFile.value_or(fan.pwm.value_or(""))),
-                     byDuty = !targetFile, map = steering.duty]() -> std::optional<double> {
-                        if (!byDuty) {
-                            return scaled(file, 1);
-                        }
-                        auto duty = file.readInteger();
-                        if (!duty || !map) {
-                            return std::nullopt;
-                        }
-                        return map->speedFor(static_cast<int>(
-                            std::clamp<std::int64_t>(*duty, 0, FanDutyMap::fullDuty)));
-                    });
+        auto lastDuty = std::make_shared<std::atomic<int>>(-1);
+        if (!targetFile) {
+            lastDuties_[index] = lastDuty;
+        }
+        addFloatKey(
+            key(FanField::target), targetFile.value_or(fan.pwm.value_or("")),
+            [file = sysfs::Attribute(targetFile.value_or(fan.pwm.value_or(""))),
+             byDuty = !targetFile, map = steering.duty, lastDuty]() -> std::optional<double> {
+                if (!byDuty) {
+                    return scaled(file, 1);
+                }
+                auto duty = file.readInteger();
+                lastDuty->store(duty ? static_cast<int>(
+                                           std::clamp<std::int64_t>(*duty, 0, FanDutyMap::fullDuty))
+                                     : -1);
+                if (!duty || !map) {
+                    return std::nullopt;
+                }
+                return map->speedFor(
+                    static_cast<int>(std::clamp<std::int64_t>(*duty, 0, FanDutyMap::fullDuty)));
+            });
         keys_[fourCharCode(key(FanField::target))].write =
             [this, fan, steering](std::span<const std::uint8_t> bytes) {
                 return fanState_.writeTarget(fan, steering, littleEndianFloat(bytes));

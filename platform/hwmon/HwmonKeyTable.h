@@ -8,6 +8,7 @@
 #include "platform/power/RaplMeter.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -53,6 +54,9 @@ public:
     void addPowerKeys(const std::string& root, const RaplMeter::MonotonicClock& clock);
     // By four-character code, as calls name them; null when there is no such key.
     const VirtualKey* find(std::uint32_t code) const;
+    // The duty (0...255) a fan's target key last read, for a fan steered by its duty; none
+    // before the first read or for a fan steered otherwise.
+    std::optional<int> lastDuty(std::size_t index) const;
 
 private:
     // A value that cannot be had right now reads as NaN, which callers treat as absent.
@@ -62,6 +66,7 @@ private:
     HwmonFanStateWriter& fanState_;
     std::shared_ptr<HwmonReadingMemo> temperatures_;
     std::map<std::uint32_t, VirtualKey> keys_;
+    std::map<std::size_t, std::shared_ptr<std::atomic<int>>> lastDuties_; // -1: none yet
     std::vector<std::shared_ptr<RaplMeter>> meters_;
 };
 

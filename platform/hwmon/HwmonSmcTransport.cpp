@@ -171,6 +171,29 @@ std::vector<FanLimitsInfo> HwmonSmcTransport::fanLimits() {
     return limits;
 }
 
+std::map<std::int64_t, double> HwmonSmcTransport::assumedFanDuties() {
+    std::lock_guard guard(mutex_);
+    if (rescanNeeded_) {
+        buildUnlocked();
+    }
+    std::map<std::int64_t, double> duties;
+    for (std::size_t i = 0; i < steering_.size() && i < fans_.size(); ++i) {
+        if (steering_[i].info.source != FanLimitsSource::assumed || !fans_[i].pwm) {
+            continue;
+        }
+        // The duty the fan's target key read in this pass, else its file.
+        std::optional<std::int64_t> pwm = keys_.lastDuty(i);
+        if (!pwm) {
+            pwm = sysfs::readInteger(*fans_[i].pwm);
+        }
+        if (pwm && *pwm >= 0 && *pwm <= FanDutyMap::fullDuty) {
+            duties[steering_[i].info.index] =
+                static_cast<double>(*pwm) / static_cast<double>(FanDutyMap::fullDuty);
+        }
+    }
+    return duties;
+}
+
 bool HwmonSmcTransport::fanLimitsChanged() {
     std::lock_guard guard(mutex_);
     const double now = clock_();

@@ -55,6 +55,7 @@ public:
     std::vector<std::string> takeNotices() override;
     std::vector<std::string> unlistedFans() override;
     std::vector<FanLimitsInfo> fanLimits() override;
+    std::map<std::int64_t, double> assumedFanDuties() override;
     bool fanLimitsChanged() override;
     FanCalibrationOutcome calibrateFan(std::int64_t index,
                                        const FanCalibrationControl& control) override;

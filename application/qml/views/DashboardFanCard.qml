@@ -88,8 +88,18 @@ Rectangle {
                 }
                 Row {
                     spacing: 10
-                    PanelLabel { text: root.card.minText; size: 10; color: Theme.palette.secondary }
-                    PanelLabel { text: root.card.maxText; size: 10; color: Theme.palette.secondary }
+                    PanelLabel {
+                        objectName: "minText"
+                        text: root.card.minText
+                        size: 10
+                        color: Theme.palette.secondary
+                    }
+                    PanelLabel {
+                        visible: text !== ""
+                        text: root.card.maxText
+                        size: 10
+                        color: Theme.palette.secondary
+                    }
                 }
             }
         }
@@ -138,6 +148,8 @@ Rectangle {
                 visible: root.card.showsCalibration && !root.card.calibrating
                 anchors.verticalCenter: parent.verticalCenter
                 title: Dashboard.texts.calibrate
+                // The card's evident action while its figures rest on assumed limits.
+                prominent: true
                 size: 11
                 tooltip: Dashboard.texts.calibrateTooltip
                 onClicked: Dashboard.calibrate(root.card.fanId)

@@ -294,5 +294,26 @@ TEST(SidewaysStrip, RevealMovesAsLittleAsItCanAndWheelsScrollEitherAxis) {
     EXPECT_EQ(Dashboard::wheelOffset(490, 300, 800, 0, -120), 500);
 }
 
+TEST(FanCardAssumedLimits, NoFigureFromAssumedLimitsReadsAsAMeasurement) {
+    const GroupedInteger grouped = [](long long v) { return std::to_string(v); };
+    const FanInfo fan{3, "Case Fan 1", 812, 1200, 6500, 1766, FanMode::automatic, false};
+    const FanCard card = Dashboard::fanCard(
+        fan, ActivePresetSelection::builtin(BuiltinPresetType::automatic), grouped);
+    EXPECT_EQ(card.targetText, "Target 1766 (11%)");
+    const struct {
+        std::optional<double> duty;
+        std::string target;
+    } cases[] = {{0.32, "Target 1766 (duty 32%)"},
+                 {std::nullopt, "Target 1766"},
+                 {1.7, "Target 1766 (duty 100%)"}};
+    for (const auto& c : cases) {
+        const FanCard shown = Dashboard::withAssumedLimits(card, fan, c.duty, grouped);
+        EXPECT_EQ(shown.targetText, c.target);
+        EXPECT_EQ(shown.minText, "Limits not measured");
+        EXPECT_EQ(shown.maxText, "");
+        EXPECT_EQ(shown.speedText, card.speedText) << "the speed is measured";
+    }
+}
+
 } // namespace
 } // namespace ventoral

@@ -1,5 +1,7 @@
 #include "core/telemetry/FanInfo.h"
 
+#include "core/telemetry/FanAverages.h"
+
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -83,6 +85,16 @@ TEST(FanInfoJson, RejectsMissingMembersWrongTypesAndUnknownModes) {
         }
     }
     EXPECT_THROW(fanInfoFromJson(Json::array()), DecodingError);
+}
+
+TEST(FanAverages, ADriversDutyStandsInForAnAssumedRange) {
+    // 812 RPM under assumed limits of 1,200-6,500 reads 0 %; its driver says 40 %.
+    const std::vector<FanInfo> fans{
+        FanInfo{0, "Case", 812, 1200, 6500, 812, FanMode::automatic, false},
+        FanInfo{1, "CPU", 3000, 1000, 5000, 3000, FanMode::automatic, false}};
+    EXPECT_EQ(averageFanPercentage(fans), 25);
+    EXPECT_EQ(averageFanPercentage(fans, {{0, 0.4}}), 45);
+    EXPECT_EQ(averageFanPercentage(fans, {{7, 0.4}}), 25) << "a fan not listed changes nothing";
 }
 
 } // namespace

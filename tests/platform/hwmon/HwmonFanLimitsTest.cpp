@@ -230,6 +230,21 @@ TEST(HwmonFanCalibration, AHandBackMeanwhileIsNotUndone) {
     EXPECT_FALSE(m.remembersATakeover());
 }
 
+// Until a fan is measured its driver's duty is told, read where the fans' keys read it.
+TEST(HwmonFanCalibration, AnAssumedFansDutyIsToldUntilItIsMeasured) {
+    CalibrationDesk m;
+    (void)m->readFans();
+    const auto duties = m->assumedFanDuties();
+    ASSERT_EQ(duties.count(2), 1u);
+    EXPECT_NEAR(duties.at(2), 92.0 / 255, 1e-9);
+    m.fixture.write(std::string(board) + "pwm2", "255");
+    EXPECT_NEAR(m->assumedFanDuties().at(2), 92.0 / 255, 1e-9) << "this pass's reading";
+    (void)m->readFans();
+    EXPECT_NEAR(m->assumedFanDuties().at(2), 1.0, 1e-9) << "the next pass's";
+    ASSERT_TRUE(m->calibrateFan(2, {}).succeeded);
+    EXPECT_EQ(m->assumedFanDuties().count(2), 0u) << "measured limits need no stand-in";
+}
+
 TEST(HwmonFanCalibration, AnotherProcesssMeasurementIsSeenAtOnce) {
     CalibrationDesk m;
     EXPECT_EQ(m->fanLimits()[2].source, FanLimitsSource::assumed);
