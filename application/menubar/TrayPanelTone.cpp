@@ -31,6 +31,10 @@ std::optional<int> channel(std::string_view text) {
 
 } // namespace
 
+bool isPlasma(std::string_view currentDesktop) {
+    return currentDesktop.find("KDE") != std::string_view::npos;
+}
+
 bool trayPanelIsDark(TrayIconPanel setting, const TrayPanelHints& hints) {
     switch (setting) {
     case TrayIconPanel::darkPanel:
@@ -43,10 +47,7 @@ bool trayPanelIsDark(TrayIconPanel setting, const TrayPanelHints& hints) {
     if (hints.trayManagerIsDark) {
         return *hints.trayManagerIsDark;
     }
-    const auto on = [&hints](std::string_view desktop) {
-        return hints.currentDesktop.find(desktop) != std::string::npos;
-    };
-    if (on("KDE")) {
+    if (isPlasma(hints.currentDesktop)) {
         // Plasma draws its panel in the colour scheme's own colours.
         if (hints.plasmaPanelIsDark) {
             return *hints.plasmaPanelIsDark;

@@ -24,6 +24,9 @@ struct TrayPanelHints {
     friend bool operator==(const TrayPanelHints&, const TrayPanelHints&) = default;
 };
 
+// Whether XDG_CURRENT_DESKTOP names Plasma.
+bool isPlasma(std::string_view currentDesktop);
+
 // Whether to draw the icon for a dark panel. The desktop's colour scheme is not the panel's:
 // XFCE's and many distributions' panels are dark under a light scheme, so without a word from
 // the panel itself the answer is dark.

@@ -124,8 +124,10 @@ void HistoryPlot::paint(QPainter* painter) {
                          PowerHistoryChart::plotCornerRadius);
     painter->fillPath(plate, Palette::color(PowerHistoryChart::plotBackground(scheme), scheme));
     painter->setPen(QPen(Palette::color(PowerHistoryChart::gridColor, scheme), 1));
+    // Levels of the scale: fractions of the lines' own area, above the labels' strip.
+    const double lines = h - PowerHistoryChart::labelBand;
     for (double f : PowerHistoryChart::gridFractions) {
-        painter->drawLine(QPointF(0, h * f), QPointF(w, h * f));
+        painter->drawLine(QPointF(0, lines * f), QPointF(w, lines * f));
     }
     const std::vector<PowerHistoryPoint> points = EngineRecords::historyFromVariant(points_);
     if (PowerHistoryChart::isCollecting(points)) {

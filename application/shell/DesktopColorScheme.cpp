@@ -31,11 +31,15 @@ bool DesktopColorScheme::darkFor(std::optional<uint> portalValue, bool paletteIs
     return paletteIsDark;
 }
 
-std::optional<bool> DesktopColorScheme::preference() const {
-    if (portalValue_ == 1u || portalValue_ == 2u) {
-        return portalValue_ == 1u;
+std::optional<bool> DesktopColorScheme::preferenceOf(std::optional<uint> portalValue) {
+    if (portalValue == 1u || portalValue == 2u) {
+        return portalValue == 1u;
     }
     return std::nullopt;
+}
+
+std::optional<bool> DesktopColorScheme::preference() const {
+    return preferenceOf(portalValue_);
 }
 
 DesktopColorScheme::DesktopColorScheme(QDBusConnection bus, std::function<bool()> paletteIsDark,
@@ -102,11 +106,15 @@ bool DesktopColorScheme::eventFilter(QObject* watched, QEvent* event) {
 
 void DesktopColorScheme::apply(std::optional<uint> portalValue) {
     asked_ = true;
+    const bool preferenceMoved = preference() != DesktopColorScheme::preferenceOf(portalValue);
     portalValue_ = portalValue;
     const bool dark = darkFor(portalValue, paletteIsDark_ && paletteIsDark_());
     if (dark != dark_) {
         dark_ = dark;
         emit changed(dark_);
+    }
+    if (preferenceMoved) {
+        emit preferenceChanged();
     }
 }
 

@@ -28,6 +28,7 @@ public:
     bool isDark() const { return dark_; }
     // The desktop's stated preference; none where it states none.
     std::optional<bool> preference() const;
+    static std::optional<bool> preferenceOf(std::optional<uint> portalValue);
     // Whether the portal has answered (with a preference or without one).
     bool hasAsked() const { return asked_; }
 
@@ -36,6 +37,8 @@ public:
 
 signals:
     void changed(bool dark);
+    // The stated preference changed, whether or not the scheme did.
+    void preferenceChanged();
 
 public slots:
     // The portal's SettingChanged(s namespace, s key, v value); QtDBus calls only public slots.

@@ -33,6 +33,8 @@ TrayApplication::TrayApplication(FanViewModel& engine, Settings settings, QObjec
         }
         refreshPanelTone();
     });
+    connect(&colors_, &DesktopColorScheme::preferenceChanged, this,
+            &TrayApplication::refreshPanelTone);
     connect(&engine_, &FanViewModel::menuBarSettingsChanged, this,
             &TrayApplication::refreshPanelTone);
     refreshPanelTone();
@@ -98,7 +100,7 @@ bool TrayApplication::createStatusNotifierItem() {
         return false;
     }
     // Plasma shows the tool tip, not XAyatanaLabel.
-    const bool showsLabel = settings_.currentDesktop.find("KDE") == std::string::npos;
+    const bool showsLabel = !isPlasma(settings_.currentDesktop);
     auto sni = std::make_unique<SniTrayPresence>(settings_.sessionBus, showsLabel);
     if (!sni->publish()) {
         return false;
@@ -214,7 +216,7 @@ TrayPanelHints TrayApplication::panelHints() const {
     if (const auto colors = trayManagerColors()) {
         hints.trayManagerIsDark = trayColorsAreForDarkPanel(*colors);
     }
-    if (hints.currentDesktop.find("KDE") != std::string::npos) {
+    if (isPlasma(hints.currentDesktop)) {
         std::ifstream file(kdeglobalsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
         if (file) {
             const std::string text{std::istreambuf_iterator<char>(file), {}};

@@ -13,16 +13,6 @@ namespace {
 constexpr int smallIcon = 22;
 constexpr int largeIcon = 44;
 
-std::vector<QImage> bothSizes(const QImage& drawn) {
-    std::vector<QImage> sizes;
-    for (int side : {smallIcon, largeIcon}) {
-        QImage image = drawn.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        image.setDevicePixelRatio(1);
-        sizes.push_back(image);
-    }
-    return sizes;
-}
-
 } // namespace
 
 StatusBarController::StatusBarController(Collaborators collaborators, QObject* parent)
@@ -133,10 +123,15 @@ void StatusBarController::applyButtonStateIfChanged(const MenuBarButtonPresentat
         break;
     case MenuBarButtonContent::Icon::trio: {
         stopFanSpinTimer();
-        const auto image = TrioMenuBarIconRenderer::renderDynamicMenuBarImage(
-            *state.trioKey, static_cast<double>(largeIcon) / smallIcon, c_.panelIsDark);
+        const bool dark = c_.panelIsDark && c_.panelIsDark();
+        std::vector<QImage> sizes;
+        for (int side : {smallIcon, largeIcon}) {
+            if (auto image = MenuBarButtonPresentation::iconImage(state, dark, side)) {
+                sizes.push_back(std::move(*image));
+            }
+        }
         ++iconUpdates_;
-        c_.tray.setIcon(image ? bothSizes(*image) : std::vector<QImage>{});
+        c_.tray.setIcon(sizes);
         break;
     }
     case MenuBarButtonContent::Icon::none:

@@ -1,7 +1,7 @@
 #include "application/tray/X11TrayColors.h"
 
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
+#include "application/tray/X11Support.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -16,29 +16,20 @@ struct FreeReply {
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 
-xcb_atom_t atom(xcb_connection_t* connection, const std::string& name, bool onlyIfExists) {
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, onlyIfExists, static_cast<std::uint16_t>(name.size()),
-                        name.c_str()),
-        nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 } // namespace
 
 std::optional<std::vector<std::uint32_t>> trayManagerColors(xcb_connection_t* connection) {
     if (!connection || xcb_connection_has_error(connection)) {
         return std::nullopt;
     }
-    const xcb_atom_t colors = atom(connection, "_NET_SYSTEM_TRAY_COLORS", true);
+    const xcb_atom_t colors = X11::atom(connection, "_NET_SYSTEM_TRAY_COLORS", true);
     if (colors == xcb_atom_t{XCB_ATOM_NONE}) {
         return std::nullopt; // nobody ever set it
     }
     const int screens = xcb_setup_roots_length(xcb_get_setup(connection));
     for (int screen = 0; screen < screens; ++screen) {
         const xcb_atom_t selection =
-            atom(connection, "_NET_SYSTEM_TRAY_S" + std::to_string(screen), true);
+            X11::atom(connection, "_NET_SYSTEM_TRAY_S" + std::to_string(screen), true);
         if (selection == xcb_atom_t{XCB_ATOM_NONE}) {
             continue;
         }
@@ -63,8 +54,7 @@ std::optional<std::vector<std::uint32_t>> trayManagerColors(xcb_connection_t* co
 }
 
 std::optional<std::vector<std::uint32_t>> trayManagerColors() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return trayManagerColors(x11 ? x11->connection() : nullptr);
+    return trayManagerColors(X11::qtConnection());
 }
 
 } // namespace ventoral

@@ -1,30 +1,20 @@
 #include "application/tray/X11WindowState.h"
 
+#include "application/tray/X11Support.h"
+
 #include <QGuiApplication>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
 
 namespace ventoral {
-namespace {
 
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    const auto cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return value;
-}
-
-} // namespace
+using X11::atom;
 
 void keepOffTaskbarAndPager(QWindow& window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = X11::qtConnection();
     if (!connection) {
         return;
     }
@@ -61,8 +51,10 @@ void keepOffTaskbarAndPager(QWindow& window) {
 }
 
 bool compositorIsRunning() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return true; // a Wayland session always composites
+    }
+    xcb_connection_t* connection = X11::qtConnection();
     if (!connection) {
         return false;
     }

@@ -9,7 +9,7 @@ namespace ventoral {
 void keepOffTaskbarAndPager(QWindow& window);
 
 // Whether a compositing manager runs (EWMH's _NET_WM_CM_S<screen> has an owner), so that a
-// window's transparent corners show the desktop; false off X11.
+// window's transparent corners show the desktop; always so on Wayland.
 bool compositorIsRunning();
 
 } // namespace ventoral

@@ -201,6 +201,14 @@ void CurveEditorModel::dragToValues(int index, double temperature, double percen
     drag(index, mapping_.x(temperature), mapping_.y(percentage));
 }
 
+void CurveEditorModel::select(int index) {
+    if (index < 0 || index >= static_cast<int>(state_.points.size())) {
+        return;
+    }
+    state_.selectedPointId = state_.points[static_cast<std::size_t>(index)].id;
+    emit changed();
+}
+
 bool CurveEditorModel::passesDragDistance(double dx, double dy) const {
     const int distance = QGuiApplication::styleHints()->startDragDistance();
     return CurveEditor::passesDragDistance(dx, dy, distance);

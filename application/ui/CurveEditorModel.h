@@ -72,6 +72,8 @@ public:
     // A drag step to a temperature and percentage, as the keyboard moves a point.
     Q_INVOKABLE void dragToValues(int index, double temperature, double percentage);
     Q_INVOKABLE void endDrag();
+    // A press on a point selects it without moving it.
+    Q_INVOKABLE void select(int index);
     // Whether a press has moved far enough to be a drag.
     Q_INVOKABLE bool passesDragDistance(double dx, double dy) const;
     // Moves a focused point for a key; false for a key that moves nothing.

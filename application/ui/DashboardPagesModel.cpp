@@ -91,7 +91,8 @@ QVariantList BatteryPowerPageModel::electricalRows() const {
 }
 
 bool BatteryPowerPageModel::historyMeasured() const {
-    return PowerHistoryChart::isMeasured(engine_.powerTelemetry());
+    return PowerHistoryChart::isMeasured(engine_.powerTelemetry(),
+                                         engine_.batteryState().isConnectedToPower);
 }
 
 void BatteryPowerPageModel::toggleLowPowerMode() {

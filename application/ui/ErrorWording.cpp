@@ -32,10 +32,10 @@ std::string inLinuxWords(std::string_view message) {
         {PrivilegedWriterText::daemonWriteFailed, "The helper did not take the write over D-Bus"},
     };
     std::string text(message);
-    for (const auto& [original, linux] : words) {
+    for (const auto& [original, replacement] : words) {
         for (std::size_t at = text.find(original); at != std::string::npos;
-             at = text.find(original, at + linux.size())) {
-            text.replace(at, original.size(), linux);
+             at = text.find(original, at + replacement.size())) {
+            text.replace(at, original.size(), replacement);
         }
     }
     return text;

@@ -47,8 +47,9 @@ bool isCollecting(const std::vector<PowerHistoryPoint>& points) {
     return points.size() < minimumPoints;
 }
 
-bool isMeasured(const PowerTelemetrySnapshot& power) {
-    return power.systemWatts.has_value() || power.adapterInputWatts.has_value();
+bool isMeasured(const PowerTelemetrySnapshot& power, bool isConnectedToPower) {
+    return power.systemWatts.has_value() ||
+           (isConnectedToPower && power.adapterInputWatts.has_value());
 }
 
 RoleColor plotBackground(ColorScheme scheme) {

@@ -62,9 +62,10 @@ double averageSystemWatts(const std::vector<PowerHistoryPoint>& points);
 double peakSystemWatts(const std::vector<PowerHistoryPoint>& points);
 // Too few points for a line: the plot shows `collectingText` instead.
 bool isCollecting(const std::vector<PowerHistoryPoint>& points);
-// Whether the machine measures what the chart draws (system load or adapter input): where it
-// measures neither, the plot says so instead of drawing flat zeros.
-bool isMeasured(const PowerTelemetrySnapshot& power);
+// Whether the machine measures what the chart draws: system load, or adapter input while on
+// external power (off it, the input is 0 W by definition, not by measurement). Where neither,
+// the plot says so instead of drawing flat zeros.
+bool isMeasured(const PowerTelemetrySnapshot& power, bool isConnectedToPower);
 RoleColor plotBackground(ColorScheme scheme);
 
 // Oldest value at the left edge, newest at the right; 0 at the bottom margin, `scaleWatts` at

@@ -2,6 +2,7 @@
 
 #include "platform/system/ProcessEnvironment.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -37,8 +38,8 @@ bool WatchedLowPowerMode::isEnabled() {
     startWatching(); // before the first read, so that no change falls between them
     {
         std::lock_guard guard(mutex_);
-        if (value_ && std::chrono::steady_clock::now() - readAt_ < rereadAfter_) {
-            return *value_;
+        if (value_) {
+            return *value_; // read again only by the watches, never on the caller's thread
         }
     }
     return refresh();
@@ -53,12 +54,13 @@ void WatchedLowPowerMode::subscribe(std::function<void(bool)> onChange) {
 }
 
 bool WatchedLowPowerMode::refresh() {
+    // One refresh at a time, so that subscribers hear the changes in the order they happened.
+    std::lock_guard order(refreshing_);
     std::vector<std::function<void(bool)>> tell;
     bool now = false;
     {
         std::lock_guard guard(mutex_);
         now = flag_.isEnabled();
-        readAt_ = std::chrono::steady_clock::now();
         if (value_ != now) {
             // The first read is no change to tell of.
             if (value_) {
@@ -88,36 +90,45 @@ void WatchedLowPowerMode::startWatching() {
     }
 }
 
-// sysfs wakes pollers of an attribute with POLLPRI when the attribute changes.
+// sysfs wakes pollers of an attribute with POLLPRI when the attribute changes; some platforms
+// signal nothing, so the value is also read again when `rereadAfter` passes without a word.
 void WatchedLowPowerMode::watchPlatformProfile() {
     const std::string path = platformProfileFolder(sysfsRoot_) + "/platform_profile";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     char buffer[64];
-    (void)::read(fd, buffer, sizeof buffer); // armed by a read
+    if (fd >= 0) {
+        (void)::read(fd, buffer, sizeof buffer); // armed by a read
+    }
+    const int timeout = static_cast<int>(std::max<std::int64_t>(rereadAfter_.count(), 1));
     while (true) {
-        pollfd fds[] = {{fd, POLLPRI | POLLERR, 0}, {stopFd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        pollfd fds[] = {{stopFd_, POLLIN, 0}, {fd, POLLPRI | POLLERR, 0}};
+        const int ready = ::poll(fds, fd >= 0 ? 2 : 1, timeout);
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
             break;
         }
-        if (fds[1].revents != 0) {
+        if (fds[0].revents != 0) {
             break;
         }
-        if (fds[0].revents & (POLLPRI | POLLERR)) {
+        if (ready == 0) {
+            refresh();
+            continue;
+        }
+        if (fd >= 0 && (fds[1].revents & (POLLPRI | POLLERR))) {
             (void)::lseek(fd, 0, SEEK_SET);
             const bool gone = ::read(fd, buffer, sizeof buffer) < 0;
             refresh();
             if (gone) {
-                break; // the attribute went with its driver: nothing more will come
+                ::close(fd); // the attribute went with its driver; the rhythm goes on
+                fd = -1;
             }
         }
     }
-    ::close(fd);
+    if (fd >= 0) {
+        ::close(fd);
+    }
 }
 
 } // namespace ventoral

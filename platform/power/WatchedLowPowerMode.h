@@ -16,8 +16,8 @@ namespace ventoral {
 
 // Low Power Mode as events keep it: read once, then again when the profile daemon's properties
 // change, its name gains or loses an owner, or the platform profile signals a change; and, for
-// platforms that signal nothing, when the value is `rereadAfter` old. Telemetry asks it every
-// tick, and most ticks read nothing.
+// platforms that signal nothing, by the watching thread whenever `rereadAfter` passes without a
+// word. Telemetry asks it every tick and never waits on a read.
 class WatchedLowPowerMode {
 public:
     static constexpr std::chrono::milliseconds defaultRereadAfter{5000};
@@ -30,7 +30,8 @@ public:
     bool isEnabled();
     // Whether the machine has a Low Power Mode to switch at all.
     bool isAvailable();
-    // Called (on a watching thread) with the new value whenever it changes.
+    // Called with the new value whenever it changes, on a watching thread or the thread of
+    // whoever refreshed it; one call at a time, in order.
     void subscribe(std::function<void(bool)> onChange);
     // Reads the value again and tells the subscribers if it changed; the watches call this, and
     // so does whoever just switched it.
@@ -46,7 +47,7 @@ private:
     LowPowerModeFlag flag_;
     std::optional<bool> value_;
     std::chrono::milliseconds rereadAfter_;
-    std::chrono::steady_clock::time_point readAt_{};
+    std::mutex refreshing_;
     bool watching_ = false;
     std::vector<std::function<void(bool)>> subscribers_;
     std::unique_ptr<PowerProfileWatcher> daemonWatch_;

@@ -173,7 +173,13 @@ int main(int argc, char** argv) {
         }
     }
     if (viewName == QLatin1String(trayIconView)) {
-        const QImage sheet = trayIconSheet(machine.engine(), parser.value(scale).toDouble());
+        bool scaleOk = false;
+        const double ratio = parser.value(scale).toDouble(&scaleOk);
+        if (!scaleOk || !(ratio > 0) || ratio > 16) {
+            return fail(QStringLiteral("--scale is a ratio above 0 and at most 16, not \"%1\"")
+                            .arg(parser.value(scale)));
+        }
+        const QImage sheet = trayIconSheet(machine.engine(), ratio);
         if (!sheet.save(parser.value(output), "PNG")) {
             return fail(QStringLiteral("could not write %1").arg(parser.value(output)));
         }

@@ -223,6 +223,7 @@ Rectangle {
                             }
                             onPressed: (mouse) => {
                                 handle.forceActiveFocus();
+                                editorModel.select(handle.index);
                                 pressedAt = Qt.point(mouse.x, mouse.y);
                                 dragging = false;
                             }

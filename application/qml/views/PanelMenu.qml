@@ -11,8 +11,17 @@ Menu {
     dim: false
     padding: look.padding
     margins: 6
-    // Never narrower than its widest item.
-    implicitWidth: Math.max(160, contentItem.implicitWidth + leftPadding + rightPadding)
+    // As wide as its widest item.
+    implicitWidth: {
+        let widest = 160;
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i);
+            if (item) {
+                widest = Math.max(widest, item.implicitWidth);
+            }
+        }
+        return widest + leftPadding + rightPadding;
+    }
     delegate: PanelMenuItem {}
     background: Item {
         implicitWidth: 160

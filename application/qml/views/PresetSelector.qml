@@ -36,14 +36,16 @@ Rectangle {
             }
             readonly property real targetX: target ? target.x : 0
             readonly property real targetWidth: target ? target.width : 0
-            property Item placedAt: null
+            // The pill it was last put under, by title: a pill's item may come and go.
+            property string placedAt: ""
             visible: target !== null
             height: strip.height
             radius: height / 2
             color: target ? target.pill.activeFill : "transparent"
             function place() {
-                const slides = placedAt !== null && target !== null && placedAt !== target;
-                placedAt = target;
+                const title = target ? target.pill.title : "";
+                const slides = placedAt !== "" && title !== "" && placedAt !== title;
+                placedAt = title;
                 if (slides || xSpring.running) {
                     xSpring.to = targetX;
                     widthSpring.to = targetWidth;

@@ -133,8 +133,10 @@ TEST_F(ColorSchemeOnABus, AnOlderPortalIsAskedWithRead) {
     ASSERT_TRUE(bus.isUp());
     FakePortal portal(bus.address(), false, QVariant::fromValue(2u));
     DesktopColorScheme scheme(watcherBus(), [] { return true; });
+    QSignalSpy stated(&scheme, &DesktopColorScheme::preferenceChanged);
     ASSERT_TRUE(eventually([&] { return scheme.hasAsked(); }));
     EXPECT_FALSE(scheme.isDark()); // the portal's light, not the palette's dark
+    EXPECT_EQ(stated.count(), 1) << "the stated preference is told";
     EXPECT_EQ(scheme.preference(), false);
     EXPECT_EQ(portal.reads, 2); // ReadOne refused, then Read
 }

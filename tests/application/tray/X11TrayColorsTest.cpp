@@ -1,6 +1,7 @@
 // The tray manager's colours read from a fake manager on an X server of our own.
 #include "application/tray/X11TrayColors.h"
 
+#include "application/tray/X11Support.h"
 #include "tests/support/VirtualDisplay.h"
 
 #include <cstdlib>
@@ -14,14 +15,7 @@ namespace {
 struct Connection {
     explicit Connection(const std::string& display) : c(xcb_connect(display.c_str(), nullptr)) {}
     ~Connection() { xcb_disconnect(c); }
-    xcb_atom_t atom(const char* name) const {
-        auto* reply = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::string(name).size()), name),
-            nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return value;
-    }
+    xcb_atom_t atom(const char* name) const { return X11::atom(c, name); }
     xcb_connection_t* c;
 };
 
@@ -51,7 +45,14 @@ TEST(X11TrayColors, ReadFromTheTraysOwner) {
     EXPECT_EQ(trayManagerColors(us.c), std::nullopt) << "no tray manager";
     const xcb_window_t window = becomeTrayManager(manager);
     sync(manager.c);
-    EXPECT_EQ(trayManagerColors(us.c), std::nullopt) << "a manager that publishes no colours";
+    EXPECT_EQ(trayManagerColors(us.c), std::nullopt) << "no colours anywhere yet";
+    const xcb_atom_t colorsAtom = manager.atom("_NET_SYSTEM_TRAY_COLORS");
+    sync(manager.c);
+    EXPECT_EQ(trayManagerColors(us.c), std::nullopt) << "a manager that publishes none";
+    xcb_change_property(manager.c, XCB_PROP_MODE_REPLACE, window, colorsAtom, XCB_ATOM_STRING, 8, 5,
+                        "white");
+    sync(manager.c);
+    EXPECT_EQ(trayManagerColors(us.c), std::nullopt) << "colours of the wrong type";
 
     const std::uint32_t colors[12] = {0xeeee, 0xeeee, 0xeeee, 0xffff, 0,      0,
                                       0xffff, 0x8888, 0,      0,      0xcccc, 0};

@@ -100,10 +100,14 @@ TEST(PowerHistoryChart, EachSeriesReadsItsOwnReading) {
     EXPECT_NEAR(system[0].y(), 118 - 104.0 * 5 / 35 - 7, 1e-9);
     EXPECT_LE(chart.systemArea().boundingRect().bottom(),
               PowerHistoryChart::plotHeight - PowerHistoryChart::labelBand);
-    PowerTelemetrySnapshot desktop;
-    EXPECT_FALSE(PowerHistoryChart::isMeasured(desktop));
-    desktop.adapterInputWatts = 0.0;
-    EXPECT_TRUE(PowerHistoryChart::isMeasured(desktop)) << "0 W measured is a reading";
+    PowerTelemetrySnapshot power;
+    EXPECT_FALSE(PowerHistoryChart::isMeasured(power, true));
+    power.adapterInputWatts = 0.0;
+    EXPECT_TRUE(PowerHistoryChart::isMeasured(power, true)) << "0 W measured on the mains";
+    EXPECT_FALSE(PowerHistoryChart::isMeasured(power, false))
+        << "on battery the input is 0 W by definition: a laptop without a load sensor";
+    power.systemWatts = 7.5;
+    EXPECT_TRUE(PowerHistoryChart::isMeasured(power, false));
     EXPECT_NEAR(system[1].x(), 280, 1e-9);
 }
 

@@ -257,10 +257,11 @@ TEST_F(LowPowerModeFlagTest, KeptByEventsAndReadOnlyWhenOneComes) {
 // A platform that signals nothing is read again once the value is old enough.
 TEST_F(LowPowerModeFlagTest, ReadAgainOnItsRhythmWhereNothingSignals) {
     WatchedLowPowerMode mode(
-        f.root(), [] { return nullptr; }, std::chrono::milliseconds(0));
+        f.root(), [] { return nullptr; }, std::chrono::milliseconds(50));
     EXPECT_TRUE(mode.isEnabled());
     f.write("firmware/acpi/platform_profile", "balanced");
-    EXPECT_FALSE(mode.isEnabled());
+    EXPECT_TRUE(testing::waitUntil([&] { return !mode.isEnabled(); }, 5))
+        << "the watch reads it again";
 }
 
 TEST(PowerSupplySet, ListedAgainOnlyWhenTheSetMayHaveChanged) {

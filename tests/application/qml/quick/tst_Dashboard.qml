@@ -170,6 +170,7 @@ Item {
             mouseClick(handle, handle.width / 2 + 5, handle.height / 2);
             compare([editor.points[1].temperature, editor.points[1].percentage], before);
             verify(handle.activeFocus, "the click focuses the point");
+            verify(editor.points[1].active, "and selects it");
             keyClick(Qt.Key_Right, Qt.ShiftModifier);
             keyClick(Qt.Key_Up);
             fuzzyCompare(editor.points[1].temperature, before[0] + 0.1, 1e-9);

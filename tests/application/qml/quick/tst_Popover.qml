@@ -144,6 +144,10 @@ Item {
             verify(quit.destructive);
             verify(Qt.colorEqual(quit.look.content, Theme.palette.red));
             verify(menu.y + menu.height <= 0, "the Dashboard row stays uncovered");
+            for (let i = 0; i < menu.count; ++i) {
+                verify(menu.itemAt(i).implicitWidth <= menu.availableWidth,
+                       Popover.footerMenu[i].title + " fits its menu");
+            }
             menu.close();
         }
 
