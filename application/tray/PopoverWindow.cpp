@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -114,7 +115,20 @@ void PopoverWindow::open(std::optional<QPoint> nativeAnchor) {
     // on every showing, since a manager forgets the state of a withdrawn window.
     keepOffTaskbarAndPager(*window_);
     window_->requestActivate();
+    grabPointer(20);
     emit opened();
+}
+
+void PopoverWindow::grabPointer(int attemptsLeft) {
+    if (!open_ || !window_ || !QGuiApplication::platformName().startsWith(QLatin1String("xcb"))) {
+        return;
+    }
+    // Only a mapped window can hold the pointer; Qt says yes before that all the same.
+    const bool grabbed = window_->isExposed() && window_->setMouseGrabEnabled(true);
+    if (grabbed || attemptsLeft <= 1) {
+        return;
+    }
+    QTimer::singleShot(50, this, [this, attemptsLeft] { grabPointer(attemptsLeft - 1); });
 }
 
 void PopoverWindow::fit() {
@@ -149,6 +163,7 @@ void PopoverWindow::close() {
     }
     open_ = false;
     if (window_) {
+        window_->setMouseGrabEnabled(false);
         window_->hide();
     }
     releasePanel();
@@ -178,6 +193,15 @@ bool PopoverWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         if (event->type() == QEvent::Close) {
             close();
+        }
+        // With the pointer held, a press outside the window arrives here: it closes the
+        // popover and goes no further.
+        if (event->type() == QEvent::MouseButtonPress && open_) {
+            const QPointF at = static_cast<QMouseEvent*>(event)->position();
+            if (!QRectF(QPointF(0, 0), window_->size()).contains(at)) {
+                close();
+                return true;
+            }
         }
     }
     return QObject::eventFilter(watched, event);

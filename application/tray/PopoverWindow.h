@@ -56,6 +56,10 @@ protected:
 
 private:
     bool popupIsOpen() const;
+    // Holds the pointer while open, as menus do, so that a press anywhere outside is heard:
+    // on a panel, the bare desktop or a window that takes no focus, which move no activation.
+    // Tried again a few times: a grab needs the window mapped.
+    void grabPointer(int attemptsLeft);
     // Sizes the window to its panel and places it again: the details are taller.
     void fit();
     void releasePanel();

@@ -15,11 +15,49 @@
 #include <optional>
 #include <thread>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace ventoral {
 namespace {
 
 using namespace ventoral::testing;
+
+// A mapped window that takes no focus and that no window manager sees (override-redirect, and
+// ICCCM's input hint false), as a desktop layer, a panel's own popup or an on-screen keyboard
+// may be: a click on it moves no activation.
+class FocuslessWindow {
+public:
+    FocuslessWindow(const std::string& display, int x, int y, int width, int height)
+        : c_(xcb_connect(display.c_str(), nullptr)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        const std::uint32_t values[] = {screen->white_pixel, 1, XCB_EVENT_MASK_BUTTON_PRESS};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root,
+                          static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                          static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        const std::uint32_t hints[9] = {1 /* InputHint */, 0 /* no input */};
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_HINTS,
+                            XCB_ATOM_WM_HINTS, 32, 9, hints);
+        xcb_map_window(c_, window_);
+        xcb_flush(c_);
+    }
+    ~FocuslessWindow() { xcb_disconnect(c_); }
+    // Whether a button was pressed on it so far.
+    bool wasPressed() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            pressed_ = pressed_ || (event->response_type & 0x7f) == XCB_BUTTON_PRESS;
+            std::free(event);
+        }
+        return pressed_;
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_ = 0;
+    bool pressed_ = false;
+};
 
 class TrayEndToEnd : public ::testing::Test {
 protected:
@@ -246,6 +284,17 @@ TEST_F(TrayEndToEnd, UnderAWindowManagerTheXEmbedIconsClicksWorkAndThePopoverSit
     ASSERT_TRUE(popoverShown(true));
     xdotool({"mousemove", "300", "500", "click", "1"});
     EXPECT_TRUE(popoverShown(false)) << "a click elsewhere closes it";
+
+    // A click on a window that takes no focus moves no activation: it closes the popover all
+    // the same, and does not reach that window.
+    FocuslessWindow focusless(display.display(), 100, 300, 300, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    clickIcon();
+    ASSERT_TRUE(popoverShown(true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xdotool({"mousemove", "200", "400", "click", "1"});
+    EXPECT_TRUE(popoverShown(false)) << "a click on a window that takes no focus closes it";
+    EXPECT_FALSE(focusless.wasPressed()) << "the click that closed it went no further";
 
     clickIcon();
     ASSERT_TRUE(popoverShown(true));
