@@ -6,7 +6,8 @@ engine, each for the same time with every panel closed.
 Usage: bench/tray_bench.py BUILD_DIR [SECONDS]
 
 Reports resident memory, CPU time, wake-ups (context switches of all threads), D-Bus messages
-sent and tray icons sent (NewIcon signals). Run by `./dev bench-tray [seconds]`.
+sent and tray icons sent (NewIcon signals), and how long quitting from the menu takes. Run by
+`./dev bench-tray [seconds]`.
 """
 import json
 import os
@@ -163,6 +164,40 @@ def run(session, name, argv, env, seconds, settle=5):
             "dbus_messages": messages, "icons_sent": icons}
 
 
+def quit_seconds(session, argv, env, runs=5):
+    """From the menu's Quit to the process's end, as the tray host's click sends it: the
+    fastest and the median of `runs` fresh starts."""
+    times = []
+    for _ in range(runs):
+        process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        sender = None
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and not sender:
+            time.sleep(0.1)
+            sender = session.unique_name(process.pid)
+        # The item is up once its menu answers.
+        wait_for(lambda: session.busctl("call", sender, "/MenuBar", "com.canonical.dbusmenu",
+                                        "GetLayout", "iias", "0", "1", "0").returncode == 0,
+                 20, "the tray menu")
+        time.sleep(2)  # settled: the first telemetry and icon are out
+        layout = session.busctl("--json=short", "call", sender, "/MenuBar",
+                                "com.canonical.dbusmenu", "GetLayout", "iias", "0", "1", "0")
+        quit_id = None
+        for item in json.loads(layout.stdout)["data"][1][2]:
+            if item["data"][1].get("label", {}).get("data") == "Quit Ventoral Controller":
+                quit_id = item["data"][0]
+        if quit_id is None:
+            raise SystemExit("tray_bench: the menu has no Quit")
+        start = time.monotonic()
+        session.busctl("call", sender, "/MenuBar", "com.canonical.dbusmenu", "Event", "isvu",
+                       str(quit_id), "clicked", "i", "0", "0")
+        process.wait(timeout=20)
+        times.append(time.monotonic() - start)
+    times.sort()
+    return times[0], times[len(times) // 2]
+
+
 def settings_folder(base, name, documents):
     folder = os.path.join(base, name)
     store = os.path.join(folder, "com.tesvane.VentoralController")
@@ -208,6 +243,16 @@ def main():
                     [controller], dict(base, VENTORAL_SMC_PROFILE=fanless,
                                        XDG_CONFIG_HOME=spinning), seconds),
             ]
+            held = settings_folder(folder, "held", {
+                "com.tesvane.activePreset.v1": {"builtin": {"_0": "Max (Full Blast)"}}})
+            quits = [
+                ("quit, nothing held", quit_seconds(
+                    session, [controller], dict(base, VENTORAL_SMC_PROFILE=laptop,
+                                                XDG_CONFIG_HOME=defaults))),
+                ("quit, fans held at Max", quit_seconds(
+                    session, [controller], dict(base, VENTORAL_SMC_PROFILE=laptop,
+                                                XDG_CONFIG_HOME=held))),
+            ]
         finally:
             if session:
                 session.close()
@@ -216,6 +261,9 @@ def main():
     for r in results:
         print(f"{r['name']:34} {r['rss_mb']:8.1f} {r['cpu_s']:8.3f} {r['wakeups']:8d} "
               f"{r['dbus_messages']:7d} {r['icons_sent']:6d}")
+    for name, (fastest, median) in quits:
+        print(f"{name:34} fastest {fastest * 1000:6.0f} ms, median {median * 1000:6.0f} ms")
+    print("  (goal with nothing held: at most 200 ms)")
     minimal_r, tray, headless = results[0], results[1], results[2]
     print(f"\nresident memory, tray over minimal tray: {tray['rss_mb'] / minimal_r['rss_mb']:.2f}x "
           "(goal at most 1.3x)")
