@@ -1,5 +1,6 @@
 #include "application/ui/CapsuleSliderPresenter.h"
 
+#include <Qt>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -47,6 +48,36 @@ double valueAt(double pointerX, double offeredWidth, double lower, double upper)
     const double x = std::clamp(pointerX, pointerInset, width - pointerInset);
     const double value = lower + ((x - pointerInset) / travel) * (upper - lower);
     return std::clamp(value, lower, upper);
+}
+
+std::optional<double> keyValue(double value, double lower, double upper, int key) {
+    const double range = std::max(upper - lower, 0.0);
+    double next = value;
+    switch (key) {
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        next = value + range / 50;
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        next = value - range / 50;
+        break;
+    case Qt::Key_PageUp:
+        next = value + range / 10;
+        break;
+    case Qt::Key_PageDown:
+        next = value - range / 10;
+        break;
+    case Qt::Key_Home:
+        next = lower;
+        break;
+    case Qt::Key_End:
+        next = upper;
+        break;
+    default:
+        return std::nullopt;
+    }
+    return std::clamp(next, lower, std::max(lower, upper));
 }
 
 double knobScale(bool dragging, bool hovered) {

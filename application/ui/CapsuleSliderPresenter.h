@@ -3,6 +3,7 @@
 #include "application/ui/Palette.h"
 
 #include <functional>
+#include <optional>
 
 namespace ventoral {
 
@@ -57,6 +58,10 @@ CapsuleSliderLayout layout(double value, double lower, double upper, double offe
 // The value a drag writes for the pointer at `pointerX` in a control offered `offeredWidth`.
 double valueAt(double pointerX, double offeredWidth, double lower, double upper);
 double knobScale(bool dragging, bool hovered);
+// The value after an arrow key on a focused slider: a fiftieth of the range up (Right, Up) or
+// down (Left, Down), a tenth of the range with Page Up/Down, the ends with Home/End; kept in
+// range. None for a key that moves nothing.
+std::optional<double> keyValue(double value, double lower, double upper, int key);
 // Outside changes glide only when the caller asks and the user is not holding the knob.
 bool animatesChanges(bool animateExternalChanges, bool dragging);
 CapsuleSliderColors colors(ColorScheme scheme);

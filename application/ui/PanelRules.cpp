@@ -116,6 +116,11 @@ double PanelRules::sliderValueAt(double pointerX, double offeredWidth, double lo
     return CapsuleSlider::valueAt(pointerX, offeredWidth, lower, upper);
 }
 
+QVariant PanelRules::sliderKeyValue(double value, double lower, double upper, int key) const {
+    const auto next = CapsuleSlider::keyValue(value, lower, upper, key);
+    return next ? QVariant(*next) : QVariant();
+}
+
 double PanelRules::knobScale(bool dragging, bool hovered) const {
     return CapsuleSlider::knobScale(dragging, hovered);
 }

@@ -29,6 +29,8 @@ public:
     Q_INVOKABLE double sliderValueAt(double pointerX, double offeredWidth, double lower,
                                      double upper) const;
     Q_INVOKABLE double knobScale(bool dragging, bool hovered) const;
+    // A focused slider's value after `key`; undefined for a key that moves nothing.
+    Q_INVOKABLE QVariant sliderKeyValue(double value, double lower, double upper, int key) const;
     Q_INVOKABLE QVariantList infoBarCards(const QVariantMap& state, bool dark) const;
     Q_INVOKABLE QVariantMap flow(const QVariantMap& state, double sourceCardWidth,
                                  double branchCardWidth, double offeredWidth, double topPadding,

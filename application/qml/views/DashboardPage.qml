@@ -14,6 +14,24 @@ Flickable {
     clip: true
     ScrollBar.vertical: ScrollBar {}
 
+    // The control the keyboard reached is scrolled into view.
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            const item = root.Window.window ? root.Window.window.activeFocusItem : null;
+            let inside = item;
+            while (inside && inside !== root.contentItem) {
+                inside = inside.parent;
+            }
+            if (!inside) {
+                return; // not on this page
+            }
+            const top = root.contentItem.mapFromItem(item, 0, 0).y;
+            root.contentY = Dashboard.revealOffset(root.contentY, root.height, root.contentHeight,
+                                                   top, item.height, 12);
+        }
+    }
+
     Column {
         id: column
         x: 24

@@ -38,6 +38,11 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             hoverEnabled: true
             onClicked: root.isDarkBackground = !root.isDarkBackground
+            KeyActivator {
+                objectName: "appearanceKey"
+                radius: height / 2
+                onActivated: root.isDarkBackground = !root.isDarkBackground
+            }
             Accessible.role: Accessible.Button
             Accessible.name: root.colors.buttonText
             ToolTip.visible: containsMouse

@@ -84,6 +84,7 @@ Item {
                     height: batteryRow.implicitHeight + 8
                     hoverEnabled: true
                     onClicked: root.showDetails()
+                    KeyActivator { radius: 10; onActivated: root.showDetails() }
                     Accessible.role: Accessible.Button
                     Accessible.name: Engine.batteryState.summaryTitle
                     Accessible.description: root.texts.batteryHeaderTooltip
@@ -186,15 +187,17 @@ Item {
                     width: parent.width
                     columns: 2
                     spacing: 6
+                    // By count: a change of selection keeps the pills, and the keyboard's focus.
                     Repeater {
-                        model: Popover.builtinPills
+                        model: Popover.builtinPills.length
                         delegate: MouseArea {
-                            required property var modelData
                             required property int index
+                            readonly property var modelData: Popover.builtinPills[index]
                             objectName: "builtin-" + index
                             width: (builtins.width - builtins.spacing) / 2
                             height: 30
                             onClicked: Popover.selectBuiltin(index)
+                            KeyActivator { radius: 8; onActivated: Popover.selectBuiltin(index) }
                             Accessible.role: Accessible.RadioButton
                             Accessible.name: modelData.title
                             Accessible.checked: modelData.active
@@ -235,11 +238,11 @@ Item {
                     width: parent.width
                     spacing: 4
                     Repeater {
-                        model: Popover.customPills
+                        model: Popover.customPills.length
                         delegate: MouseArea {
                             id: customPill
-                            required property var modelData
                             required property int index
+                            readonly property var modelData: Popover.customPills[index]
                             property QtObject menu: null // made when first asked for
                             objectName: "custom-" + index
                             width: parent.width
@@ -262,6 +265,7 @@ Item {
                             Accessible.name: modelData.title
                             Accessible.checked: modelData.active
                             Accessible.onPressAction: Popover.selectCustom(index)
+                            KeyActivator { radius: 8; onActivated: Popover.selectCustom(customPill.index) }
                             Rectangle {
                                 anchors.fill: parent
                                 radius: 8
@@ -332,6 +336,7 @@ Item {
                             height: resetGlyph.implicitHeight
                             hoverEnabled: true
                             onClicked: Popover.restoreAuto()
+                            KeyActivator { radius: 8; onActivated: Popover.restoreAuto() }
                             Accessible.role: Accessible.Button
                             Accessible.name: root.texts.resetTooltip
                             Accessible.onPressAction: Popover.restoreAuto()

@@ -19,6 +19,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         hoverEnabled: true
         onClicked: root.back()
+        KeyActivator { radius: 7; onActivated: root.back() }
         Accessible.role: Accessible.Button
         Accessible.name: root.title
         Accessible.onPressAction: root.back()

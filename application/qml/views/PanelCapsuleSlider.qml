@@ -36,6 +36,30 @@ Item {
     implicitHeight: layout.trackHeight
     Accessible.role: Accessible.Slider
     Accessible.name: accessibleName
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        const next = Rules.sliderKeyValue(root.value, root.from, root.to, event.key);
+        if (next === undefined) {
+            return;
+        }
+        event.accepted = true;
+        root.editingChanged(true);
+        root.moved(next);
+        root.editingChanged(false);
+    }
+    // Its focus ring, around the track.
+    Rectangle {
+        objectName: "focusRing"
+        visible: root.activeFocus
+        x: -3
+        y: -3
+        width: root.layout.width + 6
+        height: root.layout.trackHeight + 6
+        radius: height / 2
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.fade(Theme.palette.accent, 0.7)
+    }
 
     Rectangle {
         width: root.layout.width

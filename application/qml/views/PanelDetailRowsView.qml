@@ -69,6 +69,7 @@ Column {
                     onContainsMouseChanged: root.hoveredId = containsMouse ? entry.modelData.id
                         : (root.hoveredId === entry.modelData.id ? null : root.hoveredId)
                     onClicked: copier.click(entry.modelData)
+                    KeyActivator { onActivated: copier.click(entry.modelData) }
                 }
                 ToolTip.visible: hover.containsMouse
                 ToolTip.delay: 600

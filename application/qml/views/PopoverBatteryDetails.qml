@@ -30,6 +30,7 @@ Column {
                 bubble.opened ? bubble.close() : bubble.open();
             }
             onClicked: toggleBubble()
+            KeyActivator { radius: 13; onActivated: info.toggleBubble() }
             Accessible.role: Accessible.Button
             Accessible.name: details.texts.telemetryInfoTitle
             Accessible.onPressAction: toggleBubble()
@@ -163,6 +164,7 @@ Column {
             height: dashboardContent.implicitHeight + 8
             hoverEnabled: true
             onClicked: Popover.openDashboard("batteryPower")
+            KeyActivator { radius: 6; onActivated: Popover.openDashboard("batteryPower") }
             Accessible.role: Accessible.Button
             Accessible.name: details.texts.powerDashboard
             Accessible.onPressAction: Popover.openDashboard("batteryPower")
@@ -201,6 +203,7 @@ Column {
             width: settingsText.implicitWidth
             height: settingsText.implicitHeight + 8
             onClicked: Popover.openBatterySettings()
+            KeyActivator { radius: 6; onActivated: Popover.openBatterySettings() }
             Accessible.role: Accessible.Button
             Accessible.name: details.texts.batterySettings
             Accessible.onPressAction: Popover.openBatterySettings()

@@ -80,6 +80,7 @@ Column {
                 height: tuneGlyph.implicitHeight
                 hoverEnabled: true
                 onClicked: Popover.openDashboard("cooling")
+                KeyActivator { radius: 13; onActivated: Popover.openDashboard("cooling") }
                 Accessible.role: Accessible.Button
                 Accessible.name: section.texts.coolingTooltip
                 Accessible.onPressAction: Popover.openDashboard("cooling")
@@ -110,6 +111,7 @@ Column {
         width: parent.width
         height: visible ? authorizeRow.implicitHeight + 14 : 0
         onClicked: Engine.requestAuthorization()
+        KeyActivator { radius: 8; onActivated: Engine.requestAuthorization() }
         Accessible.role: Accessible.Button
         Accessible.name: section.texts.authorizeTitle
         Accessible.onPressAction: Engine.requestAuthorization()
@@ -169,6 +171,7 @@ Column {
             width: closeGlyph.implicitWidth
             height: closeGlyph.implicitHeight
             onClicked: Engine.clearError()
+            KeyActivator { radius: 8; onActivated: Engine.clearError() }
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Dismiss")
             Accessible.onPressAction: Engine.clearError()

@@ -14,6 +14,7 @@ Item {
         height: parent.height
         hoverEnabled: true
         onClicked: Popover.openDashboard("cooling")
+        KeyActivator { radius: 6; onActivated: Popover.openDashboard("cooling") }
         Accessible.role: Accessible.Button
         Accessible.name: panel.texts.dashboardTitle
         Accessible.description: panel.texts.dashboardTooltip
@@ -66,6 +67,7 @@ Item {
             }
         }
         onClicked: showMenu()
+        KeyActivator { radius: 13; onActivated: more.showMenu() }
         Accessible.role: Accessible.ButtonMenu
         Accessible.name: qsTr("More")
         Accessible.onPressAction: showMenu()

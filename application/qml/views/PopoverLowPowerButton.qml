@@ -13,6 +13,7 @@ MouseArea {
     // Without a Low Power Mode to switch it stays, dimmed, to say why on hover.
     opacity: look.opacity
     onClicked: Popover.toggleLowPowerMode()
+    KeyActivator { radius: 10; onActivated: Popover.toggleLowPowerMode() }
     Accessible.role: Accessible.Button
     Accessible.name: Popover.texts.lowPowerTitle
     Accessible.description: look.tooltip

@@ -64,6 +64,11 @@ Item {
                             sourceComponent: root.preview
                             property var option: tile.modelData
                         }
+                        KeyActivator {
+                            objectName: "option-" + tile.modelData
+                            radius: root.chrome.pictureCornerRadius
+                            onActivated: root.selected(tile.modelData)
+                        }
                     }
                 }
                 PanelLabel {

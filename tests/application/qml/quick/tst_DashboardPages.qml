@@ -51,6 +51,42 @@ Item {
             compare(Engine.menuBarSettings.showRPM, before);
         }
 
+        // A picture row's choices are reached and chosen from the keyboard, and the page
+        // scrolls to whatever the keyboard reaches.
+        function test_theKeyboardChoosesPicturesAndThePageFollowsTheFocus() {
+            showMenuBarPage();
+            const choice = find("option-fanBlades");
+            choice.forceActiveFocus();
+            verify(findChild(choice, "focusRing").visible);
+            keyClick(Qt.Key_Space);
+            compare(Engine.menuBarSettings.iconStyle, "fanBlades");
+            find("option-trioRing").forceActiveFocus();
+            keyClick(Qt.Key_Return);
+            compare(Engine.menuBarSettings.iconStyle, "trioRing");
+
+            // A short window: the last readout's switch starts below the fold.
+            loader.height = 640;
+            waitForRendering(loader.item);
+            const page = find("settings");
+            page.contentY = 0;
+            let target = null;
+            const stack = [find("toggle-showGPUTemp")];
+            while (stack.length && !target) {
+                const item = stack.shift();
+                target = item.activeFocusOnTab ? item : null;
+                for (let i = 0; i < item.children.length; ++i) {
+                    stack.push(item.children[i]);
+                }
+            }
+            verify(target !== null, "the readout's switch takes the focus");
+            const top = () => page.contentItem.mapFromItem(target, 0, 0).y;
+            verify(top() > page.height, "below the fold to begin with");
+            target.forceActiveFocus();
+            verify(top() + target.height <= page.contentY + page.height && top() >= page.contentY,
+                   "scrolled to the focused switch");
+            loader.height = 1500;
+        }
+
         function test_theIconStylePictureHidesAndShowsTheTrioRows() {
             showMenuBarPage();
             verify(findChild(loader.item, "picture-trioCenterSlot") !== null);

@@ -70,6 +70,47 @@ Item {
             verify(Probe.writes.indexOf("rpm 0 6000") >= 0, Probe.writes.join(", "));
         }
 
+        // The keyboard: Tab goes through the controls in reading order, each ringed while it
+        // has the focus; Space and Return do what a click does; arrows move the slider.
+        function test_theKeyboardReachesAndWorksEveryControl() {
+            const keyOf = (name) => {
+                const area = find(name);
+                for (let i = 0; i < area.children.length; ++i) {
+                    if (area.children[i].activeFocusOnTab) {
+                        return area.children[i];
+                    }
+                }
+                return null;
+            };
+            const first = keyOf("builtin-0");
+            verify(first !== null, "a preset pill takes the focus");
+            first.forceActiveFocus();
+            verify(findChild(first, "focusRing").visible, "the focused pill is ringed");
+            keyClick(Qt.Key_Tab);
+            verify(keyOf("builtin-1").activeFocus, "Tab goes to the next pill in reading order");
+            verify(!findChild(first, "focusRing").visible);
+            keyClick(Qt.Key_Space);
+            compare(Engine.activeSelection.builtin, "Silent");
+            keyClick(Qt.Key_Tab);
+            keyClick(Qt.Key_Return);
+            compare(Engine.activeSelection.builtin, "Balanced");
+
+            const slider = find("manualSlider");
+            slider.forceActiveFocus();
+            verify(findChild(slider, "focusRing").visible);
+            const before = slider.value;
+            keyClick(Qt.Key_End);
+            compare(Engine.activeSelection.kind, "manualFixed");
+            compare(Engine.manualRPM["0"], 6000);
+            keyClick(Qt.Key_Left);
+            verify(Engine.manualRPM["0"] < 6000, "an arrow steps it down");
+
+            const dashboard = keyOf("dashboard");
+            dashboard.forceActiveFocus();
+            keyClick(Qt.Key_Return);
+            verify(Probe.actions.indexOf("open cooling") >= 0, Probe.actions.join(", "));
+        }
+
         function test_authorizationPill() {
             Probe.requireAuthorization();
             const pill = find("authorize");
