@@ -171,31 +171,43 @@ def quit_seconds(session, argv, env, runs=5):
     for _ in range(runs):
         process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
-        sender = None
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline and not sender:
-            time.sleep(0.1)
-            sender = session.unique_name(process.pid)
-        # The item is up once its menu answers.
-        wait_for(lambda: session.busctl("call", sender, "/MenuBar", "com.canonical.dbusmenu",
-                                        "GetLayout", "iias", "0", "1", "0").returncode == 0,
-                 20, "the tray menu")
-        time.sleep(2)  # settled: the first telemetry and icon are out
-        layout = session.busctl("--json=short", "call", sender, "/MenuBar",
-                                "com.canonical.dbusmenu", "GetLayout", "iias", "0", "1", "0")
-        quit_id = None
-        for item in json.loads(layout.stdout)["data"][1][2]:
-            if item["data"][1].get("label", {}).get("data") == "Quit Ventoral Controller":
-                quit_id = item["data"][0]
-        if quit_id is None:
-            raise SystemExit("tray_bench: the menu has no Quit")
-        start = time.monotonic()
-        session.busctl("call", sender, "/MenuBar", "com.canonical.dbusmenu", "Event", "isvu",
-                       str(quit_id), "clicked", "i", "0", "0")
-        process.wait(timeout=20)
-        times.append(time.monotonic() - start)
+        try:
+            times.append(quit_once(session, process))
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
     times.sort()
     return times[0], times[len(times) // 2]
+
+
+def quit_once(session, process):
+    """One start's Quit, in seconds."""
+    sender = None
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and not sender:
+        time.sleep(0.1)
+        sender = session.unique_name(process.pid)
+    if not sender:
+        raise SystemExit("tray_bench: the controller never joined the bus")
+    # The item is up once its menu answers.
+    wait_for(lambda: session.busctl("call", sender, "/MenuBar", "com.canonical.dbusmenu",
+                                    "GetLayout", "iias", "0", "1", "0").returncode == 0,
+             20, "the tray menu")
+    time.sleep(2)  # settled: the first telemetry and icon are out
+    layout = session.busctl("--json=short", "call", sender, "/MenuBar",
+                            "com.canonical.dbusmenu", "GetLayout", "iias", "0", "1", "0")
+    quit_id = None
+    for item in json.loads(layout.stdout)["data"][1][2]:
+        if item["data"][1].get("label", {}).get("data") == "Quit Ventoral Controller":
+            quit_id = item["data"][0]
+    if quit_id is None:
+        raise SystemExit("tray_bench: the menu has no Quit")
+    start = time.monotonic()
+    session.busctl("call", sender, "/MenuBar", "com.canonical.dbusmenu", "Event", "isvu",
+                   str(quit_id), "clicked", "i", "0", "0")
+    process.wait(timeout=20)
+    return time.monotonic() - start
 
 
 def settings_folder(base, name, documents):
@@ -249,7 +261,9 @@ def main():
                 ("quit, nothing held", quit_seconds(
                     session, [controller], dict(base, VENTORAL_SMC_PROFILE=laptop,
                                                 XDG_CONFIG_HOME=defaults))),
-                ("quit, fans held at Max", quit_seconds(
+                # Without an installed helper the emulated machine's writes need no hand-back:
+                # this shows what a chosen preset adds on the tray's side only.
+                ("quit, Max chosen (no helper)", quit_seconds(
                     session, [controller], dict(base, VENTORAL_SMC_PROFILE=laptop,
                                                 XDG_CONFIG_HOME=held))),
             ]

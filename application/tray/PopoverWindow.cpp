@@ -1,6 +1,7 @@
 #include "application/tray/PopoverWindow.h"
 
 #include "application/engine/FanViewModel.h"
+#include "application/tray/X11Support.h"
 #include "application/tray/X11WindowState.h"
 
 #include <QCursor>
@@ -36,7 +37,10 @@ bool platformPlacesWindows() {
 
 PopoverWindow::PopoverWindow(QQmlEngine& qml, FanViewModel& engine, QObject* parent)
     : QObject(parent), screens(platformScreens), cursor([] { return QCursor::pos(); }), qml_(qml),
-      engine_(engine) {}
+      engine_(engine) {
+    idle_.setSingleShot(true);
+    connect(&idle_, &QTimer::timeout, this, &PopoverWindow::releasePointer);
+}
 
 PopoverWindow::~PopoverWindow() {
     if (open_) {
@@ -124,11 +128,33 @@ void PopoverWindow::grabPointer(int attemptsLeft) {
         return;
     }
     // Only a mapped window can hold the pointer; Qt says yes before that all the same.
-    const bool grabbed = window_->isExposed() && window_->setMouseGrabEnabled(true);
-    if (grabbed || attemptsLeft <= 1) {
+    holdsPointer_ = window_->isExposed() && window_->setMouseGrabEnabled(true);
+    if (holdsPointer_) {
+        idle_.start(holdWhileIdle);
         return;
     }
-    QTimer::singleShot(50, this, [this, attemptsLeft] { grabPointer(attemptsLeft - 1); });
+    if (attemptsLeft > 1) {
+        QTimer::singleShot(50, this, [this, attemptsLeft] { grabPointer(attemptsLeft - 1); });
+    }
+}
+
+void PopoverWindow::releasePointer() {
+    idle_.stop();
+    if (holdsPointer_ && window_) {
+        window_->setMouseGrabEnabled(false);
+    }
+    holdsPointer_ = false;
+}
+
+void PopoverWindow::noteInput() {
+    if (!open_) {
+        return;
+    }
+    if (holdsPointer_) {
+        idle_.start(holdWhileIdle);
+    } else {
+        grabPointer(1);
+    }
 }
 
 void PopoverWindow::fit() {
@@ -162,8 +188,8 @@ void PopoverWindow::close() {
         return;
     }
     open_ = false;
+    releasePointer();
     if (window_) {
-        window_->setMouseGrabEnabled(false);
         window_->hide();
     }
     releasePanel();
@@ -194,14 +220,26 @@ bool PopoverWindow::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::Close) {
             close();
         }
-        // With the pointer held, a press outside the window arrives here: it closes the
-        // popover and goes no further.
+        // With the pointer held, a press outside the window arrives here, and so does one on
+        // a window stacked above it (a notification): it closes the popover and goes no
+        // further.
         if (event->type() == QEvent::MouseButtonPress && open_) {
             const QPointF at = static_cast<QMouseEvent*>(event)->position();
-            if (!QRectF(QPointF(0, 0), window_->size()).contains(at)) {
+            if (!QRectF(QPointF(0, 0), window_->size()).contains(at) ||
+                (holdsPointer_ &&
+                 !X11::pointerIsOver(X11::qtConnection(),
+                                     static_cast<std::uint32_t>(window_->winId())))) {
                 close();
                 return true;
             }
+        }
+        // Input in the popover itself (the held pointer reports motion anywhere).
+        const bool inside = event->type() == QEvent::MouseMove &&
+                            QRectF(QPointF(0, 0), window_->size())
+                                .contains(static_cast<QMouseEvent*>(event)->position());
+        if (inside || event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel) {
+            noteInput();
         }
     }
     return QObject::eventFilter(watched, event);

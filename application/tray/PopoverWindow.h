@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -60,6 +61,10 @@ private:
     // on a panel, the bare desktop or a window that takes no focus, which move no activation.
     // Tried again a few times: a grab needs the window mapped.
     void grabPointer(int attemptsLeft);
+    // A pointer held by an idle popover would keep a screen locker from locking: it is let go
+    // after a while without input, and held again at the next.
+    void releasePointer();
+    void noteInput();
     // Sizes the window to its panel and places it again: the details are taller.
     void fit();
     void releasePanel();
@@ -79,6 +84,9 @@ private:
     std::optional<std::chrono::steady_clock::time_point> closedByDeactivation_;
     static constexpr std::chrono::milliseconds reopenGuard{300};
     static constexpr double popoverCornerRadius = 12;
+    static constexpr std::chrono::seconds holdWhileIdle{30};
+    QTimer idle_;
+    bool holdsPointer_ = false;
 };
 
 } // namespace ventoral

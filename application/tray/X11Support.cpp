@@ -23,4 +23,34 @@ std::uint32_t atom(xcb_connection_t* connection, std::string_view name, bool onl
     return value;
 }
 
+bool pointerIsOver(xcb_connection_t* connection, std::uint32_t window) {
+    if (!connection) {
+        return true;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_query_pointer_reply_t* pointer =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
+    if (!pointer) {
+        return true;
+    }
+    const xcb_window_t under = pointer->child;
+    std::free(pointer);
+    // The top-level holding `window`: a manager may have framed it.
+    xcb_window_t top = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, top), nullptr);
+        if (!tree) {
+            return true;
+        }
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == screen->root || parent == XCB_WINDOW_NONE) {
+            break;
+        }
+        top = parent;
+    }
+    return under == top;
+}
+
 } // namespace ventoral::X11

@@ -3,6 +3,8 @@
 #include "application/ui/DashboardPresenter.h"
 #include "application/ui/EngineRecords.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -28,6 +30,9 @@ std::string localeLowercase(const std::string& value) {
 
 DashboardModel::DashboardModel(FanViewModel& engine, PanelTheme& theme, QObject* parent)
     : QObject(parent), engine_(engine), theme_(theme) {
+    if (QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     for (auto input : {&FanViewModel::selectedDashboardSectionChanged,
                        &FanViewModel::isSimulatedModeChanged,
                        &FanViewModel::hardwareFanCountChanged,
@@ -291,6 +296,21 @@ double DashboardModel::revealOffset(double offset, double viewport, double conte
 double DashboardModel::wheelOffset(double offset, double viewport, double content, double dx,
                                    double dy) const {
     return Dashboard::wheelOffset(offset, viewport, content, dx, dy);
+}
+
+bool DashboardModel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            sinceTab_.start();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool DashboardModel::focusMovedByKeyboard() const {
+    // The focus follows the key press within the same turn of the event loop.
+    return sinceTab_.isValid() && sinceTab_.elapsed() < 250;
 }
 
 QVariantMap DashboardModel::fanCardGrid(double width) const {

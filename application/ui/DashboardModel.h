@@ -4,6 +4,7 @@
 #include "application/ui/PanelTheme.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -75,6 +76,9 @@ public:
     Q_INVOKABLE QColor selectionFill(bool windowActive) const;
     // The fan cards' columns and width in `width` points.
     Q_INVOKABLE QVariantMap fanCardGrid(double width) const;
+    // Whether the focus moved just now by Tab or Backtab, so that a page scrolls to it; focus
+    // given by a click or restored with the window moves nothing.
+    Q_INVOKABLE bool focusMovedByKeyboard() const;
     // A sideways strip's offsets: to show an item, and after a wheel turn.
     Q_INVOKABLE double revealOffset(double offset, double viewport, double content,
                                     double itemStart, double itemLength, double margin) const;
@@ -91,7 +95,11 @@ public:
 signals:
     void changed();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QElapsedTimer sinceTab_;
     ColorScheme scheme() const { return theme_.scheme(); }
     FanViewModel& engine_;
     PanelTheme& theme_;

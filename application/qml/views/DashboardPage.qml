@@ -14,11 +14,15 @@ Flickable {
     clip: true
     ScrollBar.vertical: ScrollBar {}
 
-    // The control the keyboard reached is scrolled into view.
+    // The control the keyboard reached is scrolled into view; focus given by a click or
+    // restored with the window moves nothing.
     Connections {
         target: root.Window.window
         function onActiveFocusItemChanged() {
             const item = root.Window.window ? root.Window.window.activeFocusItem : null;
+            if (!Dashboard.focusMovedByKeyboard()) {
+                return;
+            }
             let inside = item;
             while (inside && inside !== root.contentItem) {
                 inside = inside.parent;

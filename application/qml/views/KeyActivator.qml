@@ -9,10 +9,17 @@ Item {
     property real radius: 6
     anchors.fill: parent
     activeFocusOnTab: true
+    // What a screen reader says of the control it stands for.
+    Accessible.role: parent ? parent.Accessible.role : Accessible.Button
+    Accessible.name: parent ? parent.Accessible.name : ""
+    Accessible.onPressAction: key.activated()
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Space || event.key === Qt.Key_Return
                 || event.key === Qt.Key_Enter) {
-            key.activated();
+            // Once per press: a held key does not switch a control back and forth.
+            if (!event.isAutoRepeat) {
+                key.activated();
+            }
             event.accepted = true;
         }
     }
@@ -24,6 +31,7 @@ Item {
         radius: key.radius + 2
         color: "transparent"
         border.width: 2
-        border.color: Theme.fade(Theme.palette.accent, 0.7)
+        // Not the accent of a selection ring, which a focused choice may also wear.
+        border.color: Theme.fade(Theme.palette.primary, 0.55)
     }
 }

@@ -187,12 +187,14 @@ Item {
                     width: parent.width
                     columns: 2
                     spacing: 6
+                    // Read once per change.
+                    readonly property var pills: Popover.builtinPills
                     // By count: a change of selection keeps the pills, and the keyboard's focus.
                     Repeater {
-                        model: Popover.builtinPills.length
+                        model: builtins.pills.length
                         delegate: MouseArea {
                             required property int index
-                            readonly property var modelData: Popover.builtinPills[index]
+                            readonly property var modelData: builtins.pills[index]
                             objectName: "builtin-" + index
                             width: (builtins.width - builtins.spacing) / 2
                             height: 30
@@ -234,15 +236,18 @@ Item {
                     }
                 }
                 Column {
-                    visible: Popover.customPills.length > 0
+                    id: customs
+                    // Read once per change.
+                    readonly property var pills: Popover.customPills
+                    visible: pills.length > 0
                     width: parent.width
                     spacing: 4
                     Repeater {
-                        model: Popover.customPills.length
+                        model: customs.pills.length
                         delegate: MouseArea {
                             id: customPill
                             required property int index
-                            readonly property var modelData: Popover.customPills[index]
+                            readonly property var modelData: customs.pills[index]
                             property QtObject menu: null // made when first asked for
                             objectName: "custom-" + index
                             width: parent.width

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -295,6 +297,10 @@ TEST_F(TrayEndToEnd, UnderAWindowManagerTheXEmbedIconsClicksWorkAndThePopoverSit
     xdotool({"mousemove", "200", "400", "click", "1"});
     EXPECT_TRUE(popoverShown(false)) << "a click on a window that takes no focus closes it";
     EXPECT_FALSE(focusless.wasPressed()) << "the click that closed it went no further";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xdotool({"click", "1"});
+    EXPECT_TRUE(waitUntil([&] { return focusless.wasPressed(); }, 5))
+        << "closed, it holds the pointer no more";
 
     clickIcon();
     ASSERT_TRUE(popoverShown(true));

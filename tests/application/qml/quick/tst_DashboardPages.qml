@@ -28,6 +28,7 @@ Item {
         }
         function cleanup() {
             loader.active = false;
+            loader.height = 1500;
         }
         function find(name) {
             const item = findChild(loader.item, name);
@@ -82,9 +83,14 @@ Item {
             const top = () => page.contentItem.mapFromItem(target, 0, 0).y;
             verify(top() > page.height, "below the fold to begin with");
             target.forceActiveFocus();
+            compare(page.contentY, 0, "focus given otherwise than by Tab scrolls nothing");
+            // Tab from the control before it.
+            target.nextItemInFocusChain(false).forceActiveFocus();
+            page.contentY = 0;
+            keyClick(Qt.Key_Tab);
+            verify(target.activeFocus);
             verify(top() + target.height <= page.contentY + page.height && top() >= page.contentY,
-                   "scrolled to the focused switch");
-            loader.height = 1500;
+                   "scrolled to the control Tab reached");
         }
 
         function test_theIconStylePictureHidesAndShowsTheTrioRows() {
