@@ -82,6 +82,11 @@ TEST_F(Popover, EscapeClosesAnOpenMenuBeforeThePopover) {
     QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(popover->window(), &again);
     EXPECT_FALSE(popover->isOpen());
+    // Opened and drawn once more, as the next opening does: Qt Quick lets go of what the last
+    // panel's menu drew only when the window draws again.
+    popover->open(QPoint(1000, 16));
+    eventually([] { return false; }, 200);
+    popover->close();
 }
 
 // The popover's edge: a border in the separator colour, square where no compositor would show
