@@ -2,6 +2,8 @@
 
 #include "application/ui/TrioMetrics.h"
 
+#include <Qt>
+
 namespace ventoral {
 
 namespace HighEnergyApps {
@@ -66,5 +68,9 @@ ItemLook item(bool destructive, bool highlighted, bool enabled) {
 }
 
 } // namespace PanelMenuChrome
+
+bool isActivationKey(int key) {
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 } // namespace ventoral

@@ -66,6 +66,9 @@ struct ItemLook {
 ItemLook item(bool destructive, bool highlighted, bool enabled);
 } // namespace PanelMenuChrome
 
+// The keys that work a focused control as a click does.
+bool isActivationKey(int key);
+
 namespace ActionGlyph {
 inline constexpr double frame = 26;
 ColorRole foreground(bool hovered);

@@ -198,12 +198,11 @@ QVariantMap PanelRules::chart(const QVariantList& points, double plotWidth, bool
     const ColorScheme scheme = schemeOf(dark);
     const PowerHistoryChartLayout chart(EngineRecords::historyFromVariant(points), plotWidth);
     return {{"measured", measured},
-            {"notMeasuredText", EngineRecords::text(PowerHistoryChart::notMeasuredText)},
+            {"notice", EngineRecords::text(chart.notice(measured))},
             {"scaleText", QString::fromStdString(chart.scaleText())},
             {"averageText", QString::fromStdString(chart.averageText())},
             {"peakText", QString::fromStdString(chart.peakText())},
             {"isCollecting", chart.isCollecting()},
-            {"collectingText", EngineRecords::text(PowerHistoryChart::collectingText)},
             {"systemLegend", EngineRecords::text(PowerHistoryChart::systemLegend)},
             {"adapterLegend", EngineRecords::text(PowerHistoryChart::adapterLegend)},
             {"systemColor", Palette::color(PowerHistoryChart::systemLegendColor, scheme)},
@@ -320,6 +319,10 @@ QVariantMap PanelRules::actionGlyph(bool hovered, bool dark) const {
     return {{"frame", ActionGlyph::frame},
             {"foreground", Palette::color(ActionGlyph::foreground(hovered), schemeOf(dark))},
             {"circle", orClear(ActionGlyph::circle(hovered), schemeOf(dark))}};
+}
+
+bool PanelRules::isActivationKey(int key) const {
+    return ventoral::isActivationKey(key);
 }
 
 QVariantMap PanelRules::menu(bool dark) const {

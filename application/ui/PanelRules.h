@@ -47,6 +47,7 @@ public:
     Q_INVOKABLE bool appsDividerFollows(int index, int count, bool compact) const;
     Q_INVOKABLE QVariantMap backRow(bool hovered, bool dark) const;
     Q_INVOKABLE QVariantMap actionGlyph(bool hovered, bool dark) const;
+    Q_INVOKABLE bool isActivationKey(int key) const;
     // A menu's chrome, and one item's colours.
     Q_INVOKABLE QVariantMap menu(bool dark) const;
     Q_INVOKABLE QVariantMap menuItem(bool destructive, bool highlighted, bool enabled,

@@ -118,6 +118,13 @@ bool PowerHistoryChartLayout::isCollecting() const {
     return PowerHistoryChart::isCollecting(points_);
 }
 
+std::string_view PowerHistoryChartLayout::notice(bool measured) const {
+    if (!measured) {
+        return PowerHistoryChart::notMeasuredText;
+    }
+    return isCollecting() ? PowerHistoryChart::collectingText : std::string_view{};
+}
+
 std::string PowerHistoryChartLayout::scaleText() const {
     return PowerFormatters::watts(scale_);
 }

@@ -87,6 +87,9 @@ public:
     double averageSystemWatts() const;
     double peakSystemWatts() const;
     bool isCollecting() const;
+    // What the plot says instead of lines: that nothing is measured, that samples are still
+    // being collected, or nothing.
+    std::string_view notice(bool measured) const;
 
     std::string scaleText() const;
     std::string averageText() const;

@@ -14,8 +14,7 @@ Item {
     Accessible.name: parent ? parent.Accessible.name : ""
     Accessible.onPressAction: key.activated()
     Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return
-                || event.key === Qt.Key_Enter) {
+        if (Rules.isActivationKey(event.key)) {
             // Once per press: a held key does not switch a control back and forth.
             if (!event.isAutoRepeat) {
                 key.activated();

@@ -13,7 +13,7 @@ Column {
     width: parent ? parent.width : 480
     Accessible.role: Accessible.Chart
     Accessible.name: measured ? chart.systemLegend + ", " + chart.averageText + ", " + chart.peakText
-                              : chart.notMeasuredText
+                              : chart.notice
 
     component Legend: Row {
         property alias text: label.text
@@ -72,9 +72,9 @@ Column {
         }
         PanelLabel {
             objectName: "plotNotice"
-            visible: !root.measured || root.chart.isCollecting
+            visible: text !== ""
             anchors.centerIn: parent
-            text: root.measured ? root.chart.collectingText : root.chart.notMeasuredText
+            text: root.chart.notice
             size: 11
             color: Theme.palette.secondary
         }

@@ -1,5 +1,6 @@
 #include "application/ui/PanelChrome.h"
 
+#include <Qt>
 #include <gtest/gtest.h>
 
 namespace ventoral {
@@ -43,6 +44,17 @@ TEST(PanelChrome, SettingsIconCaptionAndSelectionRing) {
     EXPECT_EQ(SettingsChrome::selectionRing(true, 7),
               (SelectionRing{5, 12, 2.5, RoleColor{ColorRole::accent, 1}}));
     EXPECT_EQ(SettingsChrome::selectionRing(false, 7).color, std::nullopt);
+}
+
+TEST(ActivationKeys, SpaceAndReturnWorkAControlAndNothingElseDoes) {
+    const struct {
+        int key;
+        bool activates;
+    } cases[] = {{Qt::Key_Space, true}, {Qt::Key_Return, true},  {Qt::Key_Enter, true},
+                 {Qt::Key_Tab, false},  {Qt::Key_Escape, false}, {Qt::Key_A, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(isActivationKey(c.key), c.activates) << c.key;
+    }
 }
 
 } // namespace

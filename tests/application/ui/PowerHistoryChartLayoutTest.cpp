@@ -67,6 +67,8 @@ TEST(PowerHistoryChart, FewerThanTwoPointsCollectInsteadOfDrawing) {
         EXPECT_EQ(chart.isCollecting(), c.collecting) << c.count;
         EXPECT_EQ(chart.systemPoints().size(), c.collecting ? 0 : c.count) << c.count;
         EXPECT_EQ(chart.adapterArea().isEmpty(), c.collecting) << c.count;
+        EXPECT_EQ(chart.notice(true), c.collecting ? collectingText : "") << c.count;
+        EXPECT_EQ(chart.notice(false), notMeasuredText) << "nothing measured, whatever the points";
     }
     EXPECT_EQ(collectingText, "Collecting live power samples\u2026");
 }
