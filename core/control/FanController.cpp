@@ -4,18 +4,107 @@
 #include <cmath>
 
 namespace ventoral {
+
+std::string ControlText::curveSensorsGone(const LostCurveSensors& lost) {
+    std::string names;
+    for (std::size_t i = 0; i < lost.channels.size(); ++i) {
+        const CurveChannel& channel = lost.channels[i];
+        if (i > 0) {
+            names += i + 1 == lost.channels.size() ? " or " : ", ";
+        }
+        names += channel.name.empty() ? channel.id : channel.name;
+    }
+    return "No reading from " + names + ": the fans following \"" + lost.presetName +
+           "\" run at full speed until " + (lost.channels.size() > 1 ? "one" : "it") + " returns.";
+}
+FanFollows FanController::follows(std::int64_t fan, const ActivePresetSelection& selection) const {
+    return follows(fan, selection, presets_.fanAssignments());
+}
+
+FanFollows FanController::follows(std::int64_t fan, const ActivePresetSelection& selection,
+                                  const FanAssignments& own) const {
+    if (auto found = own.find(fanKey(keys_, fan)); found != own.end()) {
+        return {found->second.selection, found->second};
+    }
+    return {selection, std::nullopt};
+}
+
+std::set<std::int64_t> FanController::fansWithOwnPreset(const std::vector<FanInfo>& fans) const {
+    const FanAssignments own = presets_.fanAssignments();
+    std::set<std::int64_t> ids;
+    for (const FanInfo& f : fans) {
+        if (own.count(fanKey(keys_, f.id))) {
+            ids.insert(f.id);
+        }
+    }
+    return ids;
+}
+
+std::vector<ActivePresetSelection>
+FanController::effectiveSelections(const std::vector<FanInfo>& fans,
+                                   const ActivePresetSelection& selection) const {
+    const FanAssignments own = presets_.fanAssignments();
+    std::vector<ActivePresetSelection> selections;
+    for (const FanInfo& f : fans) {
+        selections.push_back(follows(f.id, selection, own).selection);
+    }
+    return selections;
+}
+
+TargetEvaluation FanController::followCurve(const FanInfo& f, const CustomCurvePreset& preset,
+                                            const TelemetrySnapshot& snapshot, ControlPass& pass) {
+    const SourceReading input = curveInput(preset, snapshot);
+    if (!input.missing.empty()) {
+        auto told = std::find_if(pass.lostSensors.begin(), pass.lostSensors.end(),
+                                 [&](const auto& lost) { return lost.preset == preset.id; });
+        if (told == pass.lostSensors.end()) {
+            pass.lostSensors.push_back(
+                {preset.id, preset.name, input.missing, !input.temperature.has_value()});
+        }
+    }
+    if (!input.temperature) {
+        curves_.erase(f.id); // back on its curve at once when a channel returns
+        return {f.maxRPM, FanMode::manual};
+    }
+    std::optional<CurveResponseState> previous;
+    if (auto memory = curves_.find(f.id);
+        memory != curves_.end() && memory->second.preset == preset.id) {
+        previous = memory->second.state;
+    }
+    const CurveResponseState state =
+        respond(previous, {preset.hysteresis, preset.rampUp, preset.rampDown}, *input.temperature,
+                preset.targetPercentage(*input.temperature), snapshot.timestamp);
+    curves_[f.id] = {preset.id, state};
+    return {speedAt(f, state.percent / 100), FanMode::manual};
+}
+
 ControlPass FanController::decide(const std::vector<FanInfo>& fans,
                                   const TelemetrySnapshot& snapshot, const ManualRPMMap& manual,
-                                  const ActivePresetSelection& selection) const {
-    ControlPass pass{{}, manual};
+                                  const ActivePresetSelection& selection) {
+    ControlPass pass{{}, manual, {}};
+    const std::vector<CustomCurvePreset> curves = presets_.customPresets();
+    const FanAssignments own = presets_.fanAssignments();
     for (const FanInfo& f : fans) {
+        const FanFollows what = follows(f.id, selection, own);
         std::optional<float> fixed;
-        if (auto found = manual.find(f.id); found != manual.end()) {
+        if (what.own) {
+            fixed = what.own->manualRPM;
+        } else if (auto found = manual.find(f.id); found != manual.end()) {
             fixed = found->second;
         }
-        const TargetEvaluation target = presets_.evaluateTargetRPM(f, snapshot, fixed);
+        auto curve =
+            what.selection.kind() == ActivePresetSelection::Kind::custom
+                ? std::find_if(curves.begin(), curves.end(),
+                               [&](const auto& p) { return p.id == what.selection.customId(); })
+                : curves.end();
+        if (curve == curves.end()) {
+            curves_.erase(f.id);
+        }
+        const TargetEvaluation target =
+            curve != curves.end() ? followCurve(f, *curve, snapshot, pass)
+                                  : presets_.evaluateTargetRPM(f, snapshot, fixed, what.selection);
         const float desired = clampToFan(target.targetRPM, f);
-        if (selection.kind() != ActivePresetSelection::Kind::manualFixed) {
+        if (what.own || selection.kind() != ActivePresetSelection::Kind::manualFixed) {
             pass.manualRPM[f.id] =
                 clampToFan(target.mode == FanMode::automatic ? f.currentRPM : desired, f);
         }
@@ -28,17 +117,30 @@ ManualRPMMap FanController::followReadings(const TelemetrySnapshot& snapshot,
                                            const ManualRPMMap& manual,
                                            const ActivePresetSelection& selection) const {
     ManualRPMMap next = manual;
+    const FanAssignments own = presets_.fanAssignments();
     for (const FanInfo& f : snapshot.fans) {
-        if (selection.kind() == ActivePresetSelection::Kind::manualFixed) {
+        const FanFollows what = follows(f.id, selection, own);
+        if (what.selection.kind() == ActivePresetSelection::Kind::manualFixed) {
             auto found = next.find(f.id);
-            next[f.id] = found != next.end() && std::isfinite(found->second)
-                             ? clampToFan(found->second, f)
-                             : clampToFan(f.currentRPM, f);
-        } else {
-            auto target = presets_.evaluateTargetRPM(f, snapshot, std::nullopt, selection);
-            next[f.id] =
-                clampToFan(target.mode == FanMode::manual ? target.targetRPM : f.currentRPM, f);
+            if (what.own) {
+                next[f.id] = clampToFan(what.own->manualRPM, f);
+            } else {
+                next[f.id] = found != next.end() && std::isfinite(found->second)
+                                 ? clampToFan(found->second, f)
+                                 : clampToFan(f.currentRPM, f);
+            }
+            continue;
         }
+        // A curve's slider shows where its hysteresis and ramp hold the fan.
+        auto memory = curves_.find(f.id);
+        if (what.selection.kind() == ActivePresetSelection::Kind::custom &&
+            memory != curves_.end() && memory->second.preset == what.selection.customId()) {
+            next[f.id] = clampToFan(speedAt(f, memory->second.state.percent / 100), f);
+            continue;
+        }
+        auto target = presets_.evaluateTargetRPM(f, snapshot, std::nullopt, what.selection);
+        next[f.id] =
+            clampToFan(target.mode == FanMode::manual ? target.targetRPM : f.currentRPM, f);
     }
     return next;
 }
@@ -61,11 +163,12 @@ WriteStep FanController::submit(const FanCommand& command, const WriteGate& gate
 }
 
 ManualRPMMap FanController::alignLinked(const std::vector<FanInfo>& fans, const FanInfo& leader,
-                                        float value, ManualRPMMap manual) {
+                                        float value, ManualRPMMap manual,
+                                        const std::set<std::int64_t>& keep) {
     const float range = leader.maxRPM - leader.minRPM;
     const float fraction = range > 0 ? (value - leader.minRPM) / range : 0;
     for (const FanInfo& g : fans) {
-        if (g.id == leader.id) {
+        if (g.id == leader.id || keep.count(g.id)) {
             continue;
         }
         manual[g.id] = clampToFan(g.minRPM + fraction * std::max(g.maxRPM - g.minRPM, 0.0f), g);

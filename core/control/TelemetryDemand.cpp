@@ -8,7 +8,10 @@ bool TelemetryDemand::needsTopEnergyApps() const {
 }
 
 bool TelemetryDemand::needsAllThermalSensors(bool telemetryActive) const {
-    return (dashboardVisible && dashboardSection == DashboardSection::sensors) || !telemetryActive;
+    // The cooling page's curve editor offers every channel to follow.
+    return (dashboardVisible && (dashboardSection == DashboardSection::sensors ||
+                                 dashboardSection == DashboardSection::cooling)) ||
+           !telemetryActive;
 }
 
 double desiredPollInterval(const TelemetryDemand& demand, bool isManualOrCurveOverride,

@@ -16,7 +16,8 @@ struct TelemetryDemand {
     bool anyWindowVisible() const { return popoverVisible || dashboardVisible; }
     // The per-application energy list is shown.
     bool needsTopEnergyApps() const;
-    // Every temperature channel is shown, or the loop is not running to keep a cheap list.
+    // Every temperature channel is shown or offered, or the loop is not running to keep a cheap
+    // list.
     bool needsAllThermalSensors(bool telemetryActive) const;
 
     friend bool operator==(const TelemetryDemand&, const TelemetryDemand&) = default;

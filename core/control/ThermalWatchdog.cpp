@@ -32,12 +32,19 @@ bool fansAlreadyHigh(const std::vector<FanInfo>& fans) {
     return true;
 }
 
-WatchdogStep check(const WatchdogState& current, const WatchdogReading& reading) {
+WatchdogStep check(const WatchdogState& current, const WatchdogReading& reading,
+                   const std::vector<ActivePresetSelection>& fanSelections) {
     if (reading.cpuCelsius >= ThermalPolicy::tripCelsius) {
-        const bool automatic = reading.selection.isAutomatic();
-        const bool maxHolds =
-            reading.selection == ActivePresetSelection::builtin(BuiltinPresetType::max) &&
-            reading.isAuthorized;
+        const std::vector<ActivePresetSelection> selections =
+            fanSelections.empty() ? std::vector{reading.selection} : fanSelections;
+        const bool automatic = std::all_of(selections.begin(), selections.end(),
+                                           [](const auto& s) { return s.isAutomatic(); });
+        // Fans at full speed and fans left to their drivers: nothing more to do.
+        const bool maxHolds = reading.isAuthorized &&
+                              std::all_of(selections.begin(), selections.end(), [](const auto& s) {
+                                  return s.isAutomatic() || s == ActivePresetSelection::builtin(
+                                                                     BuiltinPresetType::max);
+                              });
         if (fansAlreadyHigh(reading.fans) || automatic || maxHolds) {
             return {current, false};
         }

@@ -40,7 +40,10 @@ std::string message(double cpuCelsius);
 // Every fan turns at the fans-high share of its range or more; an empty list, or a fan with
 // unusable bounds, is not.
 bool fansAlreadyHigh(const std::vector<FanInfo>& fans);
-WatchdogStep check(const WatchdogState& current, const WatchdogReading& reading);
+// `fanSelections`: what each fan follows, where some follow a preset of their own; empty: every
+// fan follows the reading's selection.
+WatchdogStep check(const WatchdogState& current, const WatchdogReading& reading,
+                   const std::vector<ActivePresetSelection>& fanSelections = {});
 } // namespace ThermalWatchdog
 
 } // namespace ventoral

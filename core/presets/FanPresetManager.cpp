@@ -54,13 +54,12 @@ CustomCurvePreset seeded(const char* name, TargetSensorBinding binding,
     return CustomCurvePreset(Uuid::random(), name, binding, std::move(controlPoints), true);
 }
 
-// min + span × f, in 32-bit float.
+} // namespace
+
 float speedAt(const FanInfo& fan, double fraction) {
     float span = fan.maxRPM - fan.minRPM;
     return fan.minRPM + span * static_cast<float>(fraction);
 }
-
-} // namespace
 
 std::vector<CustomCurvePreset> seededPresets() {
     return {
@@ -94,6 +93,13 @@ ManualRPMMap manualRPMFromJson(const Json& json) {
         }
     }
     return rpm;
+}
+
+SourceReading curveInput(const CustomCurvePreset& preset, const TelemetrySnapshot& snapshot) {
+    if (!preset.source.followsChannels()) {
+        return {temperature(preset.sensorBinding, snapshot), {}};
+    }
+    return readSource(preset.source, snapshot.sensors);
 }
 
 TargetEvaluation evaluateTarget(const FanInfo& fan, const TelemetrySnapshot& snapshot,
@@ -141,8 +147,11 @@ TargetEvaluation evaluateTarget(const FanInfo& fan, const TelemetrySnapshot& sna
         if (it == presets.end()) {
             return handBack;
         }
-        double percent = it->targetPercentage(temperature(it->sensorBinding, snapshot));
-        return {speedAt(fan, percent / 100), FanMode::manual};
+        const SourceReading input = curveInput(*it, snapshot);
+        if (!input.temperature) {
+            return {max, FanMode::manual};
+        }
+        return {speedAt(fan, it->targetPercentage(*input.temperature) / 100), FanMode::manual};
     }
     case ActivePresetSelection::Kind::manualFixed:
         break;
@@ -187,6 +196,11 @@ MenuBarDisplaySettings FanPresetManager::menuBarSettings() const {
     return menuBarSettings_;
 }
 
+FanAssignments FanPresetManager::fanAssignments() const {
+    std::lock_guard guard(lock_);
+    return fanAssignments_;
+}
+
 template <typename Decode>
 auto FanPresetManager::loadDocument(const char* key, const char* what, Decode decode,
                                     bool& keptInPlace)
@@ -212,6 +226,13 @@ auto FanPresetManager::loadDocument(const char* key, const char* what, Decode de
     return std::nullopt;
 }
 
+bool FanPresetManager::knowsPreset(const FanAssignment& assignment) const {
+    const ActivePresetSelection& selection = assignment.selection;
+    return selection.kind() != ActivePresetSelection::Kind::custom ||
+           std::any_of(customPresets_.begin(), customPresets_.end(),
+                       [&](const auto& p) { return p.id == selection.customId(); });
+}
+
 void FanPresetManager::loadPresets() {
     std::lock_guard guard(lock_);
     bool keptInPlace = false;
@@ -233,16 +254,17 @@ void FanPresetManager::loadPresets() {
                                  menuBarDisplaySettingsFromJson, keptInPlace);
     menuBarSettings_ = settings ? settings->sanitized() : MenuBarDisplaySettings{};
 
+    auto assignments =
+        loadDocument(fanPresetsKey, "fan presets", fanAssignmentsFromJson, keptInPlace);
+    fanAssignments_ = assignments ? std::move(*assignments) : FanAssignments{};
+    // As for the selection: a fan whose curve is gone follows the active selection again.
+    std::erase_if(fanAssignments_, [&](const auto& entry) { return !knowsPreset(entry.second); });
+
     auto selection = loadDocument(activePresetKey, "preset selection",
                                   activePresetSelectionFromJson, keptInPlace);
     activeSelection_ = ActivePresetSelection::builtin(BuiltinPresetType::automatic);
-    if (selection) {
-        bool known = selection->kind() != ActivePresetSelection::Kind::custom ||
-                     std::any_of(customPresets_.begin(), customPresets_.end(),
-                                 [&](const auto& p) { return p.id == selection->customId(); });
-        if (known) {
-            activeSelection_ = *selection;
-        }
+    if (selection && knowsPreset(FanAssignment{*selection, 0})) {
+        activeSelection_ = *selection;
     }
 }
 
@@ -272,6 +294,28 @@ void FanPresetManager::deletePreset(const Uuid& id) {
         activeSelection_ = ActivePresetSelection::builtin(BuiltinPresetType::automatic);
         saveActiveSelectionInternal();
     }
+    if (std::erase_if(fanAssignments_, [&](const auto& entry) {
+            return entry.second.selection == ActivePresetSelection::custom(id);
+        }) > 0) {
+        saveFanAssignmentsInternal();
+    }
+}
+
+void FanPresetManager::setFanAssignment(const std::string& key,
+                                        const std::optional<FanAssignment>& assignment) {
+    std::lock_guard guard(lock_);
+    FanAssignments next = fanAssignments_;
+    if (assignment && !(assignment->selection.kind() == ActivePresetSelection::Kind::manualFixed &&
+                        !std::isfinite(assignment->manualRPM))) {
+        next[key] = *assignment;
+    } else {
+        next.erase(key);
+    }
+    if (next == fanAssignments_) {
+        return;
+    }
+    fanAssignments_ = std::move(next);
+    saveFanAssignmentsInternal();
 }
 
 void FanPresetManager::setActiveSelection(const ActivePresetSelection& selection) {
@@ -322,6 +366,10 @@ void FanPresetManager::saveCustomPresetsInternal() {
         }
         return list;
     });
+}
+
+void FanPresetManager::saveFanAssignmentsInternal() {
+    writeDocument(fanPresetsKey, [this] { return toJson(fanAssignments_); });
 }
 
 void FanPresetManager::saveActiveSelectionInternal() {

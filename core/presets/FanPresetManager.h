@@ -2,6 +2,7 @@
 
 #include "core/common/DefaultsStore.h"
 #include "core/menubar/MenuBarDisplaySettings.h"
+#include "core/presets/FanAssignment.h"
 #include "core/presets/PresetModel.h"
 #include "core/telemetry/FanInfo.h"
 
@@ -33,6 +34,7 @@ public:
     static constexpr const char* activePresetKey = "com.tesvane.activePreset.v1";
     static constexpr const char* manualRPMKey = "com.tesvane.manualRPM.v1";
     static constexpr const char* menuBarDisplayKey = "com.tesvane.menuBarDisplay.v1";
+    static constexpr const char* fanPresetsKey = "com.tesvane.fanPresets.v1";
 
     // Loads everything before returning.
     explicit FanPresetManager(std::shared_ptr<DefaultsStore> userDefaults);
@@ -43,6 +45,7 @@ public:
     ActivePresetSelection activeSelection() const;
     ManualRPMMap savedManualRPM() const;
     MenuBarDisplaySettings menuBarSettings() const;
+    FanAssignments fanAssignments() const;
 
     void loadPresets();
     // What the last loads found wrong with the stored documents (each kept aside, or left in
@@ -53,6 +56,8 @@ public:
     void setActiveSelection(const ActivePresetSelection& selection);
     void saveManualRPM(const ManualRPMMap& rpm);
     void saveMenuBarSettings(const MenuBarDisplaySettings& settings);
+    // The fan under `key` follows `assignment`, or the active selection when there is none.
+    void setFanAssignment(const std::string& key, const std::optional<FanAssignment>& assignment);
 
     TargetEvaluation
     evaluateTargetRPM(const FanInfo& fan, const TelemetrySnapshot& snapshot,
@@ -68,6 +73,9 @@ private:
         -> std::optional<decltype(decode(std::declval<const Json&>()))>;
     void saveCustomPresetsInternal();
     void saveActiveSelectionInternal();
+    void saveFanAssignmentsInternal();
+    // Whether a custom preset it names is in the list.
+    bool knowsPreset(const FanAssignment& assignment) const;
     void writeDocument(const char* key, const std::function<Json()>& encode);
 
     std::shared_ptr<DefaultsStore> userDefaults_;
@@ -76,12 +84,20 @@ private:
         ActivePresetSelection::builtin(BuiltinPresetType::automatic);
     ManualRPMMap savedManualRPM_;
     MenuBarDisplaySettings menuBarSettings_;
+    FanAssignments fanAssignments_;
     std::vector<std::string> loadProblems_;
     mutable std::mutex lock_;
 };
 
 // The two curves a first launch starts with, each with fresh identifiers.
 std::vector<CustomCurvePreset> seededPresets();
+
+// The speed at `fraction` of a fan's range: min + span × fraction, in 32-bit float.
+float speedAt(const FanInfo& fan, double fraction);
+
+// The temperature a curve follows now, and the channels of its mix that gave none. No
+// temperature when every channel of its mix is gone; the fans then run at full speed.
+SourceReading curveInput(const CustomCurvePreset& preset, const TelemetrySnapshot& snapshot);
 
 // Pure target computation over the store's state.
 TargetEvaluation evaluateTarget(const FanInfo& fan, const TelemetrySnapshot& snapshot,

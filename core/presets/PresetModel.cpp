@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace ventoral {
 namespace {
@@ -187,6 +188,18 @@ bool operator==(const ActivePresetSelection& a, const ActivePresetSelection& b) 
     return false;
 }
 
+std::string presetTitle(const ActivePresetSelection& selection,
+                        const std::vector<CustomCurvePreset>& presets) {
+    if (selection.kind() == ActivePresetSelection::Kind::custom) {
+        for (const auto& preset : presets) {
+            if (preset.id == selection.customId()) {
+                return preset.name;
+            }
+        }
+    }
+    return selection.title();
+}
+
 Json toJson(const CurveControlPoint& point) {
     Json json = Json::object();
     json["id"] = point.id.string();
@@ -207,6 +220,25 @@ Json toJson(const CustomCurvePreset& preset) {
     json["sensorBinding"] = std::string(rawValue(preset.sensorBinding));
     json["controlPoints"] = std::move(points);
     json["isLinked"] = preset.isLinked;
+    // Written only where set, so a curve without them is stored as it always was.
+    if (preset.source.followsChannels()) {
+        Json channels = Json::array();
+        for (const auto& channel : preset.source.channels) {
+            channels.push_back(toJson(channel));
+        }
+        json["sensorChannels"] = std::move(channels);
+        json["sensorMix"] = std::string(rawValue(preset.source.mix));
+    }
+    const std::pair<const char*, double> limits[] = {
+        {"hysteresis", preset.hysteresis},
+        {"rampUpPercentPerSecond", preset.rampUp},
+        {"rampDownPercentPerSecond", preset.rampDown},
+    };
+    for (const auto& [key, value] : limits) {
+        if (value != 0) {
+            json[key] = json::encodeDouble(value, std::string("CustomCurvePreset.") + key);
+        }
+    }
     return json;
 }
 
@@ -260,6 +292,38 @@ CustomCurvePreset customCurvePresetFromJson(const Json& json) {
         json::decodeBool(json::requireMember(json, "isLinked", ctx), "CustomCurvePreset.isLinked");
     CustomCurvePreset preset(id, std::move(name), *binding, {}, linked);
     preset.controlPoints = std::move(points);
+    if (auto channels = json.find("sensorChannels"); channels != json.end()) {
+        if (!channels->is_array()) {
+            throw DecodingError("CustomCurvePreset.sensorChannels: expected an array");
+        }
+        for (const auto& channel : *channels) {
+            preset.source.channels.push_back(curveChannelFromJson(channel));
+        }
+    }
+    if (auto mix = json.find("sensorMix"); mix != json.end()) {
+        auto text = json::decodeString(*mix, "CustomCurvePreset.sensorMix");
+        auto decoded = sensorMixFromRaw(text);
+        if (!decoded) {
+            throw DecodingError("CustomCurvePreset.sensorMix: unknown mix \"" + text + "\"");
+        }
+        preset.source.mix = *decoded;
+    }
+    const std::tuple<const char*, double*, double> limits[] = {
+        {"hysteresis", &preset.hysteresis, CurveLimits::maxHysteresis},
+        {"rampUpPercentPerSecond", &preset.rampUp, CurveLimits::maxRampPerSecond},
+        {"rampDownPercentPerSecond", &preset.rampDown, CurveLimits::maxRampPerSecond},
+    };
+    for (const auto& [key, field, most] : limits) {
+        if (auto member = json.find(key); member != json.end()) {
+            const std::string context = std::string("CustomCurvePreset.") + key;
+            const double value = json::decodeDouble(*member, context);
+            if (!std::isfinite(value) || value < 0 || value > most) {
+                throw DecodingError(context + ": " + std::to_string(value) + " is outside 0 to " +
+                                    std::to_string(static_cast<int>(most)));
+            }
+            *field = value;
+        }
+    }
     return preset;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/common/Json.h"
 #include "core/common/Uuid.h"
+#include "core/presets/CurveSource.h"
 #include "core/telemetry/TelemetrySnapshot.h"
 
 #include <array>
@@ -52,6 +53,13 @@ struct CustomCurvePreset {
     TargetSensorBinding sensorBinding;
     std::vector<CurveControlPoint> controlPoints;
     bool isLinked;
+    // Channels that drive the curve instead of the binding, which stays for older versions.
+    CurveSource source;
+    // °C the temperature must fall below where the speed last rose before the speed falls.
+    double hysteresis = 0;
+    // Percent of the fan's range per second; 0: no limit.
+    double rampUp = 0;
+    double rampDown = 0;
 
     // Stores the points sorted by ascending temperature (stable).
     CustomCurvePreset(Uuid id, std::string name, TargetSensorBinding sensorBinding,
@@ -100,11 +108,20 @@ private:
     Uuid custom_;
 };
 
+namespace CurveLimits {
+inline constexpr double maxHysteresis = 20;     // °C
+inline constexpr double maxRampPerSecond = 100; // % of the range
+} // namespace CurveLimits
+
 namespace PresetText {
 inline constexpr const char* customCurveTitle = "Custom Curve";
 inline constexpr const char* manualTitle = "Manual RPM";
 inline constexpr const char* invalidCaseKeys = "Invalid number of keys found, expected one.";
 } // namespace PresetText
+
+// What a selection is called where the curves are known: a custom one by its curve's name.
+std::string presetTitle(const ActivePresetSelection& selection,
+                        const std::vector<CustomCurvePreset>& presets);
 
 Json toJson(const CurveControlPoint& point);
 Json toJson(const CustomCurvePreset& preset);

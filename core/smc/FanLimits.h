@@ -23,6 +23,8 @@ struct FanLimitsInfo {
     std::optional<float> maximum;
     FanLimitsSource source = FanLimitsSource::assumed;
     bool calibratable = false;
+    // What names the fan across boots (device, chip and channel); empty where nothing does.
+    std::string identity = {};
     friend bool operator==(const FanLimitsInfo&, const FanLimitsInfo&) = default;
 };
 

@@ -72,8 +72,10 @@ void SMCService::appendHIDReadings(
                 continue;
             }
             std::string name = services[i]->product().value_or("Sensor " + std::to_string(i));
-            channels.push_back({i, "hid_" + std::to_string(i), name,
-                                classifyThermalChannelName(name), services[i]->source()});
+            // A channel that names itself keeps its name when others come and go.
+            std::string id = services[i]->identity().value_or("hid_" + std::to_string(i));
+            channels.push_back(
+                {i, std::move(id), name, classifyThermalChannelName(name), services[i]->source()});
         }
         cachedHIDServices_ = std::move(services);
         cachedHIDChannels_ = std::move(channels);

@@ -17,6 +17,8 @@ public:
     virtual std::optional<double> currentTemperature() = 0;
     // What it reads (a file), where a controller key may read the same; none when unknown.
     virtual std::optional<std::string> source() const { return std::nullopt; }
+    // What names the channel across boots (device, chip and channel); none where nothing does.
+    virtual std::optional<std::string> identity() const { return std::nullopt; }
 };
 
 class ThermalChannelSource {

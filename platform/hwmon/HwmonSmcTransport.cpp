@@ -79,6 +79,7 @@ void HwmonSmcTransport::buildUnlocked() {
             });
         HwmonFanSteering steering = hwmonFanSteering(fans_[i], calibrations);
         steering.info.index = static_cast<std::int64_t>(i);
+        steering.info.identity = fans_[i].id;
         steering.info.name = hwmonFanName(fans_[i], static_cast<int>(onChip)).value_or("");
         keys_.addFanKeys(i, fans_[i], steering);
         steering_.push_back(std::move(steering));

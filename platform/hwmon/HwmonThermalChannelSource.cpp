@@ -7,13 +7,14 @@ namespace {
 
 class HwmonThermalChannel final : public ThermalChannel {
 public:
-    HwmonThermalChannel(std::string product, const std::string& input,
+    HwmonThermalChannel(const HwmonTemperatureChannel& channel,
                         std::shared_ptr<HwmonReadingMemo> readings)
-        : product_(std::move(product)), path_(input), readings_(std::move(readings)),
-          input_(readings_->entry(input)) {}
+        : product_(channel.product()), path_(channel.input), identity_(channel.id),
+          readings_(std::move(readings)), input_(readings_->entry(channel.input)) {}
 
     std::optional<std::string> product() const override { return product_; }
     std::optional<std::string> source() const override { return path_; }
+    std::optional<std::string> identity() const override { return identity_; }
 
     std::optional<double> currentTemperature() override {
         auto millidegrees = readings_->readInteger(*input_);
@@ -26,6 +27,7 @@ public:
 private:
     std::string product_;
     std::string path_;
+    std::string identity_;
     std::shared_ptr<HwmonReadingMemo> readings_;
     std::shared_ptr<HwmonReadingMemo::Entry> input_;
 };
@@ -40,7 +42,7 @@ HwmonThermalChannelSource::HwmonThermalChannelSource(std::string sysfsRoot,
 std::vector<std::shared_ptr<ThermalChannel>> HwmonThermalChannelSource::copyServices() {
     std::vector<std::shared_ptr<ThermalChannel>> channels;
     for (const auto& t : scanHwmon(root_).temperatures) {
-        channels.push_back(std::make_shared<HwmonThermalChannel>(t.product(), t.input, readings_));
+        channels.push_back(std::make_shared<HwmonThermalChannel>(t, readings_));
     }
     return channels;
 }

@@ -187,6 +187,96 @@ TEST(FanController, AFanChangedBehindItsBackIsContestedOnce) {
         rig.controller.submit({reading, 4000, FanMode::manual}, gate, true, later, later).dispatch);
 }
 
+TEST(FanController, EachFanFollowsItsOwnPresetOrTheSelection) {
+    const std::vector<FanInfo> fans{fan(0, 2000), fan(1, 2500), fan(2, 3000), fan(3, 3500)};
+    Rig rig;
+    rig.controller.setFanKeys({{0, "/devices/platform/nct6775.2592:nct6798:fan1"},
+                               {2, "/devices/pci0000:00/0000:03:00.0:amdgpu:fan1"}});
+    const CustomCurvePreset curve = rig.presets.customPresets()[1]; // 40→0 … 65→20 on the CPU
+    rig.presets.setFanAssignment("/devices/platform/nct6775.2592:nct6798:fan1",
+                                 FanAssignment{maxPreset, 0});
+    rig.presets.setFanAssignment("/devices/pci0000:00/0000:03:00.0:amdgpu:fan1",
+                                 FanAssignment{automatic, 0});
+    rig.presets.setFanAssignment("3", FanAssignment::manual(1700));
+    rig.select(ActivePresetSelection::custom(curve.id));
+    const ControlPass pass = rig.controller.decide(fans, snapshotOf(fans, 65), {{1, 5000}},
+                                                   ActivePresetSelection::custom(curve.id));
+    ASSERT_EQ(pass.commands.size(), 4u);
+    EXPECT_EQ(pass.commands[0].rpm, 6000);                // its own Max
+    EXPECT_EQ(pass.commands[1].rpm, 1200 + 4800 * 0.2f);  // the selected curve
+    EXPECT_EQ(pass.commands[2].mode, FanMode::automatic); // left to its driver
+    EXPECT_EQ(pass.commands[3].rpm, 1700);                // its own manual speed
+    EXPECT_EQ(pass.manualRPM, (ManualRPMMap{{0, 6000}, {1, 2160}, {2, 3000}, {3, 1700}}));
+    EXPECT_EQ(rig.controller.fansWithOwnPreset(fans), (std::set<std::int64_t>{0, 2, 3}));
+    EXPECT_EQ(rig.controller.effectiveSelections(fans, automatic),
+              (std::vector{maxPreset, automatic, automatic, fixed}));
+
+    // Under fixed speeds a fan of its own keeps its preset, and its slider shows it.
+    const ControlPass manual =
+        rig.controller.decide(fans, snapshotOf(fans, 65), {{0, 2222}, {1, 2500}}, fixed);
+    EXPECT_EQ(manual.commands[0].rpm, 6000);
+    EXPECT_EQ(manual.commands[1].rpm, 2500);
+    EXPECT_EQ(rig.controller.followReadings(snapshotOf(fans, 65), {{1, 2500}}, fixed),
+              (ManualRPMMap{{0, 6000}, {1, 2500}, {2, 3000}, {3, 1700}}));
+}
+
+TEST(FanController, ACurvesHysteresisAndRampCarryOverFromPassToPass) {
+    Rig rig;
+    CustomCurvePreset curve(Uuid::random(), "Case", TargetSensorBinding::cpuAverage,
+                            {{Uuid::random(), 40, 0}, {Uuid::random(), 90, 100}}, true);
+    curve.hysteresis = 3;
+    curve.rampUp = 10;
+    rig.presets.savePreset(curve);
+    const auto select = ActivePresetSelection::custom(curve.id);
+    const std::vector<FanInfo> fans{fan(0, 1200, 0, 1000)};
+    auto at = [&](double cpu, int second) {
+        TelemetrySnapshot snapshot = snapshotOf(fans, cpu);
+        snapshot.timestamp = TimePoint{} + std::chrono::seconds(second);
+        return rig.controller.decide(fans, snapshot, {}, select).commands[0].rpm;
+    };
+    EXPECT_EQ(at(40, 0), 0);
+    EXPECT_EQ(at(90, 1), 100); // 10 % of the range a second
+    EXPECT_EQ(at(90, 5), 500);
+    EXPECT_EQ(at(90, 20), 1000);
+    EXPECT_EQ(at(88, 21), 1000); // held: not 3 °C below where it rose
+    EXPECT_EQ(at(87, 22), 940);  // falls are not limited
+    // Another preset, and back: the curve starts afresh.
+    rig.controller.decide(fans, snapshotOf(fans, 40), {}, automatic);
+    EXPECT_EQ(at(90, 23), 1000);
+}
+
+TEST(FanController, ACurveWhoseChannelsAreGoneRunsFullAndSaysWhich) {
+    Rig rig;
+    const CurveChannel gpu{"/devices/pci0000:00/0000:03:00.0:amdgpu:temp1", "amdgpu edge"};
+    const CurveChannel drive{"/devices/virtual/nvme0:nvme:temp1", "nvme Composite"};
+    CustomCurvePreset curve(Uuid::random(), "Case fans", TargetSensorBinding::cpuAverage,
+                            {{Uuid::random(), 40, 0}, {Uuid::random(), 80, 100}}, true);
+    curve.source = {{gpu, drive}, SensorMix::hottest};
+    rig.presets.savePreset(curve);
+    const auto select = ActivePresetSelection::custom(curve.id);
+    const std::vector<FanInfo> fans{fan(0, 1200, 1000, 3000), fan(1, 1200, 1000, 3000)};
+    auto pass = [&](std::vector<ThermalSensor> sensors) {
+        return rig.controller.decide(fans, {fans, std::move(sensors), {}}, {}, select);
+    };
+    const ControlPass both = pass({{gpu.id, gpu.name, 50, SensorCategory::gpu},
+                                   {drive.id, drive.name, 60, SensorCategory::storage}});
+    EXPECT_EQ(both.commands[0].rpm, 2000);
+    EXPECT_TRUE(both.lostSensors.empty());
+
+    const ControlPass one = pass({{gpu.id, gpu.name, 50, SensorCategory::gpu}});
+    EXPECT_EQ(one.commands[1].rpm, 1500);
+    EXPECT_EQ(one.lostSensors,
+              (std::vector<LostCurveSensors>{{curve.id, "Case fans", {drive}, false}}));
+
+    const ControlPass none = pass({});
+    EXPECT_EQ(none.commands[0].rpm, 3000);
+    EXPECT_EQ(none.commands[1].rpm, 3000);
+    EXPECT_EQ(none.lostSensors,
+              (std::vector<LostCurveSensors>{{curve.id, "Case fans", {gpu, drive}, true}}));
+
+    EXPECT_EQ(pass({{gpu.id, gpu.name, 50, SensorCategory::gpu}}).commands[0].rpm, 1500);
+}
+
 TEST(FanController, LinkedFansShareTheLeadersShareOfItsRange) {
     const std::vector<FanInfo> fans{fan(0, 0, 1000, 5000), fan(1, 0, 2000, 4000),
                                     fan(2, 0, 3000, 3000)};
@@ -195,6 +285,9 @@ TEST(FanController, LinkedFansShareTheLeadersShareOfItsRange) {
     const FanInfo flat = fan(9, 0, 3000, 3000);
     EXPECT_EQ(FanController::alignLinked(fans, flat, 3000, {}),
               (ManualRPMMap{{0, 1000}, {1, 2000}, {2, 3000}}));
+    // A fan with a preset of its own is not moved.
+    EXPECT_EQ(FanController::alignLinked(fans, fans[0], 2000, {{0, 2000}, {1, 3900}}, {1}),
+              (ManualRPMMap{{0, 2000}, {1, 3900}, {2, 3000}}));
 }
 
 TEST(FanController, SliderPositions) {

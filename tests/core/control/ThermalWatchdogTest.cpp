@@ -53,6 +53,7 @@ TEST(ThermalWatchdog, OneCheck) {
          {97, maxPreset, false, halfway},
          {{true, ThermalWatchdog::message(97)}, true}},
         {"Auto never trips", armed, {99, automatic, true, halfway}, {armed, false}},
+
         {"another preset while tripped intervenes again",
          tripped,
          {98.26, silent, true, halfway},
@@ -70,6 +71,38 @@ TEST(ThermalWatchdog, OneCheck) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ThermalWatchdog::check(c.current, c.reading), c.expected) << c.name;
+    }
+}
+
+TEST(ThermalWatchdog, FansWithPresetsOfTheirOwn) {
+    const std::vector<FanInfo> halfway{fanAt(0, 0.5f), fanAt(1, 0.5f)};
+    struct Case {
+        const char* name;
+        WatchdogReading reading;
+        std::vector<ActivePresetSelection> fanSelections;
+        bool trips;
+    };
+    const std::vector<Case> cases{
+        {"Auto, but one fan on a curve of its own",
+         {97, automatic, true, halfway},
+         {automatic, curve},
+         true},
+        {"a curve, but every fan on Auto of its own",
+         {99, curve, true, halfway},
+         {automatic, automatic},
+         false},
+        {"authorized Max on one fan, the driver on the other",
+         {97, curve, true, halfway},
+         {maxPreset, automatic},
+         false},
+        {"the same without authorization",
+         {97, curve, false, halfway},
+         {maxPreset, automatic},
+         true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ThermalWatchdog::check({}, c.reading, c.fanSelections).switchToAutomatic, c.trips)
+            << c.name;
     }
 }
 

@@ -246,6 +246,59 @@ TEST(FanPresetManager, DeletePresetResetsAnActiveSelectionNamingIt) {
     EXPECT_EQ(store.writes(M::activePresetKey), selectionWrites);
 }
 
+TEST(FanPresetManager, FanPresetsAreStoredReadAndForgottenWithTheirCurve) {
+    Store store;
+    const std::string nct = "/devices/platform/nct6775.2592:nct6798:fan2";
+    const std::string gpu = "/devices/pci0000:00/0000:03:00.0:amdgpu:fan1";
+    Uuid curve;
+    {
+        M manager = store.open();
+        curve = manager.customPresets()[0].id;
+        EXPECT_EQ(store.stored(M::fanPresetsKey), "<absent>"); // nothing until one is set
+        manager.setFanAssignment(nct, FanAssignment{ActivePresetSelection::custom(curve), 0});
+        manager.setFanAssignment(gpu, FanAssignment{});
+        manager.setFanAssignment("2", FanAssignment::manual(1500));
+        const int writes = store.writes(M::fanPresetsKey);
+        manager.setFanAssignment("2", FanAssignment::manual(1500));
+        manager.setFanAssignment("7", std::nullopt);
+        EXPECT_EQ(store.writes(M::fanPresetsKey), writes); // nothing changed
+    }
+    M reopened = store.open();
+    EXPECT_EQ(reopened.fanAssignments().size(), 3u);
+    EXPECT_EQ(reopened.fanAssignments().at(nct).selection, ActivePresetSelection::custom(curve));
+    // The other documents are as an older version wrote them.
+    EXPECT_EQ(store.stored(M::activePresetKey), "<absent>");
+
+    reopened.deletePreset(curve);
+    EXPECT_EQ(reopened.fanAssignments().count(nct), 0u);
+    EXPECT_EQ(store.open().fanAssignments().size(), 2u);
+
+    reopened.setFanAssignment("2", std::nullopt);
+    reopened.setFanAssignment(gpu, std::nullopt);
+    EXPECT_EQ(store.stored(M::fanPresetsKey), "{}");
+}
+
+TEST(FanPresetManager, FanPresetsThatCannotBeUsedAreSetAsideOrDropped) {
+    Store store;
+    store.defaults->setData(M::fanPresetsKey, R"({"0":{"builtin":{"_0":"Loud"}}})");
+    M manager = store.open();
+    EXPECT_TRUE(manager.fanAssignments().empty());
+    const auto problems = manager.takeLoadProblems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind("Your saved fan presets could not be used", 0), 0u) << problems[0];
+    EXPECT_EQ(manager.customPresets().size(), 2u); // the other documents are unaffected
+
+    // One that names a curve no longer there follows the active selection, unwritten.
+    Store other;
+    const std::string stored = R"j({"0":{"custom":{"_0":")j" + Uuid::random().string() +
+                               R"j("}},"1":{"builtin":{"_0":"Max (Full Blast)"}}})j";
+    other.defaults->setData(M::fanPresetsKey, stored);
+    M kept = other.open();
+    EXPECT_EQ(kept.fanAssignments(),
+              (FanAssignments{{"1", {ActivePresetSelection::builtin(BuiltinPresetType::max), 0}}}));
+    EXPECT_EQ(other.stored(M::fanPresetsKey), stored);
+}
+
 TEST(FanPresetManager, WritesOnlyOnChange) {
     Store store;
     M manager = store.open();

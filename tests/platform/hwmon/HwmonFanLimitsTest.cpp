@@ -88,8 +88,40 @@ TEST(HwmonFanLimits, WhereEachFansLimitsComeFrom) {
     };
     for (const Case& c : cases) {
         Machine m(c.build);
-        EXPECT_EQ(m->fanLimits(), c.limits) << c.machine;
+        auto limits = m->fanLimits();
+        for (auto& fan : limits) {
+            EXPECT_FALSE(fan.identity.empty()) << c.machine;
+            fan.identity.clear(); // told below
+        }
+        EXPECT_EQ(limits, c.limits) << c.machine;
     }
+    // Each fan is named by its device, chip and channel, whatever its hwmonN.
+    Machine desk(testing::nct6775Desktop);
+    Machine again(+[](SysfsFixture& f) { testing::nct6775DesktopNumbered(f, 5); });
+    std::vector<std::string> identities, afterReboot;
+    for (const auto& fan : desk->fanLimits()) {
+        identities.push_back(fan.identity);
+    }
+    for (const auto& fan : again->fanLimits()) {
+        afterReboot.push_back(fan.identity);
+    }
+    EXPECT_EQ(identities,
+              (std::vector<std::string>{"/devices/pci0000:00/0000:00:01.1/0000:03:00.0:amdgpu:fan1",
+                                        "/devices/platform/nct6775.656:nct6775:fan1",
+                                        "/devices/platform/nct6775.656:nct6775:fan2",
+                                        "/devices/platform/nct6775.656:nct6775:fan3"}));
+    EXPECT_EQ(afterReboot, identities);
+
+    // So is each temperature channel, which a curve may follow.
+    auto ids = [](Machine& m) {
+        std::vector<std::string> out;
+        for (const auto& sensor : m->readThermalSensors(false)) {
+            out.push_back(sensor.id);
+        }
+        return out;
+    };
+    EXPECT_EQ(ids(desk), ids(again));
+    EXPECT_EQ(ids(desk).front(), "/devices/pci0000:00/0000:00:01.1/0000:03:00.0:amdgpu:temp1");
 }
 
 TEST(HwmonFanLimits, NoSpeedTakesAnUncalibratedFanBelowItsFloor) {
