@@ -177,6 +177,10 @@ public:
     // What the views shown now ask of the loop.
     const TelemetryDemand& demand() const { return demand_; }
     const std::vector<ventoral::FanLimitsInfo>& fanLimits() const { return fanLimits_.value; }
+    // The presets fans follow of their own, by fan key.
+    const FanAssignments& fanAssignments() const { return fanAssignments_.value; }
+    // Fan `index`'s own preset; none while it follows the active selection.
+    std::optional<FanAssignment> fanAssignment(std::int64_t index) const;
     // The duty (0...1) of each fan whose limits are only assumed, by fan id; read with the
     // fans, so it is current whenever they change.
     const std::map<std::int64_t, double>& assumedFanDuties() const { return assumedFanDuties_; }
@@ -246,7 +250,13 @@ public:
 
     // Manual control and presets.
     void selectPreset(const ActivePresetSelection& selection);
+    // A fan under its own preset moves only itself, to a manual speed of its own.
     void setManualRPM(std::int64_t fanIndex, float rpm);
+    // Fan `fanIndex` follows `assignment`, or the active selection again when there is none.
+    void setFanPreset(std::int64_t fanIndex, const std::optional<FanAssignment>& assignment);
+    // Whether some fan's curve, its own or the selection's, follows temperature channels: then
+    // every channel is read, not only the summary ones.
+    bool curvesFollowChannels() const;
     double sliderRPM(const FanInfo& fan) const;
     void toggleLinkedManualControl();
     void syncManualRPM(const TelemetrySnapshot& snapshot);
@@ -311,6 +321,7 @@ signals:
     void isPopoverShowingBatteryDetailsChanged();
     void isDashboardVisibleChanged();
     void fanLimitsChanged();
+    void fanAssignmentsChanged();
     void calibrationChanged();
 
 private:
@@ -364,6 +375,9 @@ private:
         return true;
     }
     void alignLinkedFans(const FanInfo& leader, float value);
+    void publishFanLimits(std::vector<FanLimitsInfo> limits);
+    // Says which curves run their fans at full speed for want of a reading; unsays it after.
+    void noteLostSensors(const std::vector<LostCurveSensors>& lost);
     TimePoint now() const { return collaborators_.now(); }
     MenuBarLabelReadings menuBarLabelReadings() const;
 
@@ -401,6 +415,8 @@ private:
                                                             &FanViewModel::lastErrorMessageChanged};
     TelemetryDemand demand_;
     Published<std::vector<FanLimitsInfo>> fanLimits_{{}, &FanViewModel::fanLimitsChanged};
+    Published<FanAssignments> fanAssignments_{{}, &FanViewModel::fanAssignmentsChanged};
+    std::optional<std::string> lostSensorsMessage_;
     std::map<std::int64_t, double> assumedFanDuties_;
     Published<FanCalibrationStatus> calibration_{{}, &FanViewModel::calibrationChanged};
     QTimer* timer_ = nullptr;

@@ -29,7 +29,7 @@ void FanViewModel::calibrateFan(std::int64_t index) {
             self.publish(self.calibration_,
                          FanCalibrationStatus{index, false, outcome.succeeded ? 1.0 : 0.0,
                                               outcome.message, outcome.succeeded});
-            self.publish(self.fanLimits_, self.collaborators_.smc.fanLimits());
+            self.publishFanLimits(self.collaborators_.smc.fanLimits());
             if (!outcome.succeeded) {
                 self.publish(self.lastErrorMessage_, std::optional(outcome.message));
             }

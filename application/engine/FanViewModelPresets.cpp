@@ -31,6 +31,82 @@ void FanViewModel::evaluatePresetRules(bool userInitiated) {
         writeFan(command, userInitiated);
     }
     publish(manualRPM_, std::move(pass.manualRPM));
+    noteLostSensors(pass.lostSensors);
+}
+
+void FanViewModel::noteLostSensors(const std::vector<LostCurveSensors>& lost) {
+    std::string message;
+    for (const LostCurveSensors& curve : lost) {
+        if (curve.allGone) {
+            message += (message.empty() ? "" : " ") + ControlText::curveSensorsGone(curve);
+        }
+    }
+    if (!message.empty()) {
+        if (message != lostSensorsMessage_) {
+            lostSensorsMessage_ = message;
+            publish(lastErrorMessage_, std::move(message));
+        }
+        return;
+    }
+    // Back on their curves: the message goes, unless another has replaced it.
+    if (lostSensorsMessage_ && lastErrorMessage_.value == lostSensorsMessage_) {
+        publish(lastErrorMessage_, std::nullopt);
+    }
+    lostSensorsMessage_.reset();
+}
+
+void FanViewModel::publishFanLimits(std::vector<FanLimitsInfo> limits) {
+    FanKeys keys;
+    for (const FanLimitsInfo& fan : limits) {
+        if (!fan.identity.empty()) {
+            keys[fan.index] = fan.identity;
+        }
+    }
+    controller_.setFanKeys(std::move(keys));
+    publish(fanLimits_, std::move(limits));
+}
+
+std::optional<FanAssignment> FanViewModel::fanAssignment(std::int64_t index) const {
+    auto found = fanAssignments_.value.find(fanKey(controller_.fanKeys(), index));
+    if (found == fanAssignments_.value.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void FanViewModel::setFanPreset(std::int64_t fanIndex,
+                                const std::optional<FanAssignment>& assignment) {
+    std::optional<FanAssignment> kept = assignment;
+    if (kept && kept->selection.kind() == ActivePresetSelection::Kind::manualFixed) {
+        auto fan = std::find_if(fans_.value.begin(), fans_.value.end(),
+                                [&](const FanInfo& f) { return f.id == fanIndex; });
+        if (!std::isfinite(kept->manualRPM)) {
+            return;
+        }
+        if (fan != fans_.value.end()) {
+            kept->manualRPM = clampToFan(kept->manualRPM, *fan);
+        }
+    }
+    releaseContestedFans();
+    auto& store = collaborators_.presetManager;
+    store.setFanAssignment(fanKey(controller_.fanKeys(), fanIndex), kept);
+    publish(fanAssignments_, store.fanAssignments());
+    evaluatePresetRules(true);
+    rescheduleTimerIfNeeded();
+}
+
+bool FanViewModel::curvesFollowChannels() const {
+    auto followsChannels = [&](const ActivePresetSelection& selection) {
+        if (selection.kind() != ActivePresetSelection::Kind::custom) {
+            return false;
+        }
+        auto curve = std::find_if(customPresets_.value.begin(), customPresets_.value.end(),
+                                  [&](const auto& p) { return p.id == selection.customId(); });
+        return curve != customPresets_.value.end() && curve->source.followsChannels();
+    };
+    return followsChannels(activeSelection_.value) ||
+           std::any_of(fanAssignments_.value.begin(), fanAssignments_.value.end(),
+                       [&](const auto& own) { return followsChannels(own.second.selection); });
 }
 
 // The user has seen the banner. The message belongs to a trip, so it goes with it; a later
@@ -41,12 +117,25 @@ void FanViewModel::acknowledgeSafetyTrip() {
 }
 
 void FanViewModel::checkSafetyWatchdog() {
+    std::vector<ActivePresetSelection> fanSelections;
+    if (!fanAssignments_.value.empty()) {
+        fanSelections = controller_.effectiveSelections(fans_.value, activeSelection_.value);
+    }
     const WatchdogStep step = ThermalWatchdog::check(
         {isSafetyTripped_.value, safetyMessage_.value},
-        {cpuTemperature_.value, activeSelection_.value, isAuthorized_.value, fans_.value});
+        {cpuTemperature_.value, activeSelection_.value, isAuthorized_.value, fans_.value},
+        fanSelections);
     publish(isSafetyTripped_, step.state.tripped);
     publish(safetyMessage_, step.state.message);
     if (step.switchToAutomatic) {
+        // Every fan back to Auto, those with a preset of their own too.
+        auto& store = collaborators_.presetManager;
+        for (const auto& [key, own] : store.fanAssignments()) {
+            if (!own.selection.isAutomatic()) {
+                store.setFanAssignment(key, std::nullopt);
+            }
+        }
+        publish(fanAssignments_, store.fanAssignments());
         selectPreset(ActivePresetSelection::builtin(BuiltinPresetType::automatic));
     }
 }
@@ -61,7 +150,7 @@ void FanViewModel::selectPreset(const ActivePresetSelection& selection) {
         latestSnapshot_->sensors.empty()) {
         TelemetrySnapshot fresh;
         fresh.fans = collaborators_.smc.readFans();
-        fresh.sensors = collaborators_.smc.readThermalSensors(true);
+        fresh.sensors = collaborators_.smc.readThermalSensors(!curvesFollowChannels());
         fresh.timestamp = now();
         latestSnapshot_ = fresh;
         publish(cpuTemperature_, fresh.cpuTemperature());
@@ -73,11 +162,16 @@ void FanViewModel::selectPreset(const ActivePresetSelection& selection) {
 }
 
 void FanViewModel::alignLinkedFans(const FanInfo& leader, float value) {
-    publish(manualRPM_, FanController::alignLinked(fans_.value, leader, value, manualRPM_.value));
+    publish(manualRPM_, FanController::alignLinked(fans_.value, leader, value, manualRPM_.value,
+                                                   controller_.fansWithOwnPreset(fans_.value)));
 }
 
 void FanViewModel::setManualRPM(std::int64_t fanIndex, float rpm) {
     if (!std::isfinite(rpm)) {
+        return;
+    }
+    if (fanAssignment(fanIndex)) {
+        setFanPreset(fanIndex, FanAssignment::manual(rpm));
         return;
     }
     auto fan = std::find_if(fans_.value.begin(), fans_.value.end(),
@@ -137,17 +231,25 @@ void FanViewModel::syncManualRPM(const TelemetrySnapshot& snapshot) {
 void FanViewModel::saveCustomPreset(const CustomCurvePreset& preset) {
     collaborators_.presetManager.savePreset(preset);
     publish(customPresets_, collaborators_.presetManager.customPresets());
-    if (activeSelection_.value == ActivePresetSelection::custom(preset.id)) {
+    const bool followed = std::any_of(
+        fanAssignments_.value.begin(), fanAssignments_.value.end(), [&](const auto& own) {
+            return own.second.selection == ActivePresetSelection::custom(preset.id);
+        });
+    if (activeSelection_.value == ActivePresetSelection::custom(preset.id) || followed) {
         evaluatePresetRules(true);
     }
 }
 
 void FanViewModel::deleteCustomPreset(const Uuid& id) {
     const bool wasActive = activeSelection_.value == ActivePresetSelection::custom(id);
+    const bool wasFollowed = std::any_of(
+        fanAssignments_.value.begin(), fanAssignments_.value.end(),
+        [&](const auto& own) { return own.second.selection == ActivePresetSelection::custom(id); });
     collaborators_.presetManager.deletePreset(id);
     publish(customPresets_, collaborators_.presetManager.customPresets());
     publish(activeSelection_, collaborators_.presetManager.activeSelection());
-    if (wasActive) {
+    publish(fanAssignments_, collaborators_.presetManager.fanAssignments());
+    if (wasActive || wasFollowed) {
         evaluatePresetRules(true);
     }
 }
@@ -164,6 +266,7 @@ void FanViewModel::loadPresets() {
     }
     publish(customPresets_, store.customPresets());
     publish(activeSelection_, store.activeSelection());
+    publish(fanAssignments_, store.fanAssignments());
     publish(menuBarSettings_, store.menuBarSettings());
     ManualRPMMap manual = manualRPM_.value;
     for (const auto& [id, rpm] : store.savedManualRPM()) {

@@ -5,6 +5,7 @@
 #include "core/telemetry/TelemetrySnapshot.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace ventoral {
@@ -56,7 +57,9 @@ std::string FanViewModel::menuBarLabelGuide() const {
 }
 
 bool FanViewModel::isManualOrCurveOverride() const {
-    return !activeSelection_.value.isAutomatic();
+    return !activeSelection_.value.isAutomatic() ||
+           std::any_of(fanAssignments_.value.begin(), fanAssignments_.value.end(),
+                       [](const auto& own) { return !own.second.selection.isAutomatic(); });
 }
 
 std::optional<double> FanViewModel::measuredBatteryTemperature() const {

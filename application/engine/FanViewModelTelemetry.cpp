@@ -31,7 +31,7 @@ void FanViewModel::readAssumedFanDuties() {
 void FanViewModel::checkHardware() {
     const int n = collaborators_.smc.readFanCount();
     publish(hardwareFanCount_, n);
-    publish(fanLimits_, collaborators_.smc.fanLimits());
+    publishFanLimits(collaborators_.smc.fanLimits());
     if (n > 0) {
         publish(isSimulatedMode_, false);
         publishPrivilegeStatus();
@@ -145,7 +145,7 @@ void FanViewModel::lightPoll() {
     TelemetrySnapshot snapshot;
     snapshot.fans = collaborators_.smc.readFans();
     if (needsTemps) {
-        snapshot.sensors = collaborators_.smc.readThermalSensors(true);
+        snapshot.sensors = collaborators_.smc.readThermalSensors(!curvesFollowChannels());
     }
     snapshot.timestamp = now();
     auto light = collaborators_.powerService.readLightweightMenuBarState(needsSystemWatts);
@@ -186,7 +186,8 @@ void FanViewModel::fullPoll() {
         apps = simulated.topApps;
     } else {
         snapshot.fans = collaborators_.smc.readFans();
-        snapshot.sensors = collaborators_.smc.readThermalSensors(!needsAllThermalSensors());
+        snapshot.sensors = collaborators_.smc.readThermalSensors(!needsAllThermalSensors() &&
+                                                                 !curvesFollowChannels());
         snapshot.timestamp = now();
         auto reading = collaborators_.powerService.readAll(
             false, needsTopEnergyApps(),

@@ -1,6 +1,7 @@
 #include "application/shell/VerificationReport.h"
 
 #include "core/common/Format.h"
+#include "core/control/FanController.h"
 #include "core/helper/HelperProtocol.h"
 #include "core/power/PowerFormatters.h"
 #include "platform/process/ProcessRunner.h"
@@ -60,6 +61,10 @@ std::string limitsLine(const FanInfo& fan, const FanLimitsInfo& limits) {
     return line;
 }
 
+std::string rampText(double percentPerSecond) {
+    return percentPerSecond > 0 ? cformat("%g %%/s", percentPerSecond) : "no limit";
+}
+
 } // namespace
 
 std::string_view daemonStatusText(DaemonStatus status) {
@@ -74,6 +79,46 @@ std::string_view daemonStatusText(DaemonStatus status) {
         return "not found";
     }
     return "";
+}
+
+// The fans that follow a preset of their own, and the curves that follow channels.
+void writeOwnPresetLines(std::ostream& out, VerificationSources& s,
+                         const TelemetrySnapshot& hardware) {
+    FanController decider(s.presets);
+    FanKeys keys;
+    for (const FanLimitsInfo& limits : s.smc.fanLimits()) {
+        keys[limits.index] = limits.identity;
+    }
+    decider.setFanKeys(keys);
+    const auto selection = s.presets.activeSelection();
+    const auto curves = s.presets.customPresets();
+    const ControlPass pass =
+        decider.decide(hardware.fans, hardware, s.presets.savedManualRPM(), selection);
+    for (const FanCommand& command : pass.commands) {
+        const FanFollows follows = decider.follows(command.fan.id, selection);
+        if (!follows.own) {
+            continue;
+        }
+        out << "  \u2022 Fan [" << command.fan.name
+            << "] follows its own preset: " << presetTitle(follows.selection, curves)
+            << " | Target RPM = " << static_cast<long long>(roundHalfAway(command.rpm))
+            << " | Mode = " << title(command.mode) << "\n";
+    }
+    for (const CustomCurvePreset& curve : curves) {
+        if (!curve.source.followsChannels()) {
+            continue;
+        }
+        out << "  \u2022 Curve [" << curve.name << "] follows the " << rawValue(curve.source.mix)
+            << " of: ";
+        for (std::size_t i = 0; i < curve.source.channels.size(); ++i) {
+            const CurveChannel& channel = curve.source.channels[i];
+            const SourceReading one = readSource({{channel}, curve.source.mix}, hardware.sensors);
+            out << (i > 0 ? ", " : "") << (channel.name.empty() ? channel.id : channel.name) << " "
+                << formatted(one.temperature, "%.1f\u00B0C");
+        }
+        out << " | Hysteresis: " << cformat("%.1f", curve.hysteresis) << "\u00B0C | Ramp: up "
+            << rampText(curve.rampUp) << ", down " << rampText(curve.rampDown) << "\n";
+    }
 }
 
 void writeVerificationReport(std::ostream& out, VerificationSources& s) {
@@ -147,6 +192,7 @@ void writeVerificationReport(std::ostream& out, VerificationSources& s) {
                 << "]: Target RPM = " << static_cast<long long>(roundHalfAway(target.targetRPM))
                 << " | Mode = " << title(target.mode) << "\n";
         }
+        writeOwnPresetLines(out, s, hardware);
     }
 
     out << "\n=== SIMULATION FALLBACK VERIFICATION ===\n";

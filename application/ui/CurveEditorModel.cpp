@@ -21,8 +21,28 @@ QString edgeLegend(double temperature) {
 
 } // namespace
 
+namespace {
+
+struct LimitSpec {
+    const char* field;
+    double CurveEditorState::*member;
+    double most;
+};
+
+constexpr LimitSpec limitSpecs[] = {
+    {"hysteresis", &CurveEditorState::hysteresis, CurveLimits::maxHysteresis},
+    {"rampUp", &CurveEditorState::rampUp, CurveLimits::maxRampPerSecond},
+    {"rampDown", &CurveEditorState::rampDown, CurveLimits::maxRampPerSecond},
+};
+
+const std::vector<ThermalSensor> noSensors;
+
+} // namespace
+
 CurveEditorModel::CurveEditorModel(QObject* parent)
-    : QObject(parent), state_(CurveEditor::newDraft()) {}
+    : QObject(parent), state_(CurveEditor::newDraft()) {
+    resetLimitTexts();
+}
 
 void CurveEditorModel::setEngine(EngineAdapter* adapter) {
     if (adapter == adapter_) {
@@ -36,6 +56,7 @@ void CurveEditorModel::setEngine(EngineAdapter* adapter) {
         FanViewModel& engine = adapter_->engine();
         state_ =
             CurveEditor::initial(std::nullopt, engine.activeSelection(), engine.customPresets());
+        resetLimitTexts();
         connect(adapter_, &EngineAdapter::activeSelectionChanged, this,
                 &CurveEditorModel::followSelection);
         connect(adapter_, &EngineAdapter::customPresetsChanged, this,
@@ -65,11 +86,12 @@ void CurveEditorModel::setPlotHeight(double height) {
 
 QVariantMap CurveEditorModel::texts() const {
     namespace T = CurveEditorText;
-    return {{"subtitle", text(T::subtitle)},
-            {"newCurve", text(T::newCurve)},
-            {"sensor", text(T::sensor)},
-            {"namePlaceholder", text(T::namePlaceholder)},
-            {"deleteTitle", text(T::deleteTitle)}};
+    return {{"subtitle", text(T::subtitle)},       {"newCurve", text(T::newCurve)},
+            {"sensor", text(T::sensor)},           {"namePlaceholder", text(T::namePlaceholder)},
+            {"deleteTitle", text(T::deleteTitle)}, {"hysteresis", text(T::hysteresis)},
+            {"rampUp", text(T::rampUp)},           {"rampDown", text(T::rampDown)},
+            {"degrees", text(T::degrees)},         {"percentPerSecond", text(T::percentPerSecond)},
+            {"noLimit", text(T::noLimit)},         {"limitsHint", text(T::limitsHint)}};
 }
 
 QString CurveEditorModel::title() const {
@@ -158,12 +180,117 @@ bool CurveEditorModel::isMeasured(TargetSensorBinding binding) const {
 }
 
 std::optional<double> CurveEditorModel::currentTemperature() const {
-    if (!adapter_ || !isMeasured(state_.sensorBinding)) {
+    if (!adapter_) {
         return std::nullopt;
     }
     const FanViewModel& e = adapter_->engine();
-    return CurveEditor::currentSensorTemp(state_.sensorBinding, e.cpuTemperature(),
-                                          e.gpuTemperature(), e.aneTemperature());
+    std::optional<double> binding;
+    if (isMeasured(state_.sensorBinding)) {
+        binding = CurveEditor::currentSensorTemp(state_.sensorBinding, e.cpuTemperature(),
+                                                 e.gpuTemperature(), e.aneTemperature());
+    }
+    return CurveEditor::sourceTemperature(state_, e.sensors(), binding);
+}
+
+const std::vector<ThermalSensor>& CurveEditorModel::sensors() const {
+    return adapter_ ? adapter_->engine().sensors() : noSensors;
+}
+
+std::vector<SourceChoice> CurveEditorModel::choices() const {
+    return CurveEditor::sourceChoices(
+        sensors(), [this](TargetSensorBinding binding) { return isMeasured(binding); });
+}
+
+QVariantList CurveEditorModel::sourceChoices() const {
+    QVariantList list;
+    for (const SourceChoice& choice : choices()) {
+        list.push_back(QVariantMap{{"title", qtext(choice.title)},
+                                   {"section", qtext(choice.section)},
+                                   {"reading", qtext(choice.reading)}});
+    }
+    return list;
+}
+
+int CurveEditorModel::sourceIndex() const {
+    return static_cast<int>(CurveEditor::chosenSource(state_, choices()));
+}
+
+void CurveEditorModel::setSourceIndex(int index) {
+    const auto all = choices();
+    if (index < 0 || index >= static_cast<int>(all.size())) {
+        qWarning("no sensor source at %d", index);
+        return;
+    }
+    CurveEditorState next = state_;
+    CurveEditor::chooseSource(next, all[static_cast<std::size_t>(index)]);
+    setState(std::move(next));
+}
+
+QString CurveEditorModel::sourceTitle() const {
+    return qtext(CurveEditor::sourceTitle(state_));
+}
+
+QVariantList CurveEditorModel::mixEntries() const {
+    QVariantList list;
+    for (const MixEntry& entry : CurveEditor::mixEntries(state_, sensors())) {
+        list.push_back(QVariantMap{
+            {"title", qtext(entry.channel.name.empty() ? entry.channel.id : entry.channel.name)},
+            {"section", qtext(entry.section)},
+            {"reading", qtext(entry.reading)},
+            {"checked", entry.checked}});
+    }
+    return list;
+}
+
+void CurveEditorModel::toggleMix(int index) {
+    const auto entries = CurveEditor::mixEntries(state_, sensors());
+    if (index < 0 || index >= static_cast<int>(entries.size())) {
+        return;
+    }
+    CurveEditorState next = state_;
+    CurveEditor::toggleMixChannel(next, entries[static_cast<std::size_t>(index)].channel);
+    setState(std::move(next));
+}
+
+QVariantMap CurveEditorModel::limits() const {
+    QVariantMap map;
+    for (const auto& [field, value] : limitFields_) {
+        map.insert(field, QVariantMap{{"text", value.text}, {"error", value.error}});
+    }
+    return map;
+}
+
+void CurveEditorModel::setLimit(const QString& field, const QString& text) {
+    for (const LimitSpec& spec : limitSpecs) {
+        if (field != QLatin1String(spec.field)) {
+            continue;
+        }
+        const LimitInput input = CurveEditor::parseLimit(text.toStdString(), spec.most);
+        limitFields_[field] = {text, qtext(input.error)};
+        if (input.value) {
+            state_.*spec.member = *input.value;
+        }
+        emit changed();
+        return;
+    }
+    qWarning("no limit field %s", qPrintable(field));
+}
+
+void CurveEditorModel::resetLimitTexts() {
+    limitFields_.clear();
+    for (const LimitSpec& spec : limitSpecs) {
+        limitFields_[QLatin1String(spec.field)] = {
+            qtext(CurveEditor::limitText(state_.*spec.member)), {}};
+    }
+}
+
+QString CurveEditorModel::saveProblem() const {
+    for (const auto& [field, value] : limitFields_) {
+        if (!value.error.isEmpty()) {
+            return value.error;
+        }
+    }
+    return qtext(CurveEditor::saveProblem(state_));
 }
 
 double CurveEditorModel::readingX() const {
@@ -181,7 +308,7 @@ QString CurveEditorModel::minLegend() const {
 }
 
 QString CurveEditorModel::currentLegend() const {
-    return qtext(CurveEditor::currentLegend(state_.sensorBinding, currentTemperature()));
+    return qtext(CurveEditor::currentSourceLegend(state_, currentTemperature()));
 }
 
 QString CurveEditorModel::maxLegend() const {
@@ -232,7 +359,7 @@ void CurveEditorModel::endDrag() {
 }
 
 void CurveEditorModel::save() {
-    if (!adapter_) {
+    if (!adapter_ || !saveProblem().isEmpty()) {
         return;
     }
     const CustomCurvePreset preset = CurveEditor::save(state_);
@@ -244,6 +371,8 @@ void CurveEditorModel::save() {
 
 void CurveEditorModel::newCurve() {
     setState(CurveEditor::newDraft());
+    resetLimitTexts();
+    emit changed();
 }
 
 void CurveEditorModel::deletePreset() {
@@ -252,7 +381,7 @@ void CurveEditorModel::deletePreset() {
     }
     const Uuid id = *state_.editingPresetId;
     adapter_->engine().deleteCustomPreset(id);
-    setState(CurveEditor::newDraft());
+    newCurve();
 }
 
 void CurveEditorModel::followSelection() {
@@ -270,7 +399,11 @@ void CurveEditorModel::forgetIfDeleted() {
 
 void CurveEditorModel::setState(CurveEditorState state) {
     if (!(state == state_)) {
+        const bool otherCurve = state.editingPresetId != state_.editingPresetId;
         state_ = std::move(state);
+        if (otherCurve) {
+            resetLimitTexts();
+        }
         emit changed();
     }
 }

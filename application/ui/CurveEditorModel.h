@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <map>
 
 namespace ventoral {
 
@@ -26,6 +27,17 @@ class CurveEditorModel : public QObject {
     Q_PROPERTY(QString presetName READ presetName WRITE setPresetName NOTIFY changed)
     Q_PROPERTY(int sensorBinding READ sensorBinding WRITE setSensorBinding NOTIFY changed)
     Q_PROPERTY(QStringList bindingTitles READ bindingTitles NOTIFY changed)
+    // The sensor picker: each entry's title, section and reading; the one chosen.
+    Q_PROPERTY(QVariantList sourceChoices READ sourceChoices NOTIFY changed)
+    Q_PROPERTY(int sourceIndex READ sourceIndex WRITE setSourceIndex NOTIFY changed)
+    Q_PROPERTY(QString sourceTitle READ sourceTitle NOTIFY changed)
+    // A mix is being chosen: its checklist, each entry's title, section, reading and checked.
+    Q_PROPERTY(bool choosesMix READ choosesMix NOTIFY changed)
+    Q_PROPERTY(QVariantList mixEntries READ mixEntries NOTIFY changed)
+    // The hysteresis and ramp fields: each one's text and error, by field name.
+    Q_PROPERTY(QVariantMap limits READ limits NOTIFY changed)
+    // Why the curve cannot be saved now; empty when it can.
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY changed)
     // Each: temperature, percentage, x, y, active, label, labelDx, labelDy.
     Q_PROPERTY(QVariantList points READ points NOTIFY changed)
     // The curve and the reading, in the plot's coordinates.
@@ -56,6 +68,14 @@ public:
     int sensorBinding() const { return static_cast<int>(state_.sensorBinding); }
     void setSensorBinding(int index);
     QStringList bindingTitles() const;
+    QVariantList sourceChoices() const;
+    int sourceIndex() const;
+    void setSourceIndex(int index);
+    QString sourceTitle() const;
+    bool choosesMix() const { return state_.choosesMix; }
+    QVariantList mixEntries() const;
+    QVariantMap limits() const;
+    QString saveProblem() const;
     QVariantList points() const;
     QVariantList curve() const;
     double readingX() const;
@@ -78,6 +98,11 @@ public:
     Q_INVOKABLE bool passesDragDistance(double dx, double dy) const;
     // Moves a focused point for a key; false for a key that moves nothing.
     Q_INVOKABLE bool nudge(int index, int key, bool fine);
+    // Ticks or unticks the mix's entry at `index`.
+    Q_INVOKABLE void toggleMix(int index);
+    // A hysteresis or ramp field's text ("hysteresis", "rampUp", "rampDown"): kept as typed,
+    // and its value taken where it is one.
+    Q_INVOKABLE void setLimit(const QString& field, const QString& text);
     Q_INVOKABLE void save();
     Q_INVOKABLE void newCurve();
     Q_INVOKABLE void deletePreset();
@@ -93,6 +118,15 @@ private:
     void followSelection();
     void forgetIfDeleted();
     void setState(CurveEditorState state);
+    std::vector<SourceChoice> choices() const;
+    const std::vector<ThermalSensor>& sensors() const;
+    // The fields show the state's limits again.
+    void resetLimitTexts();
+    struct LimitField {
+        QString text;
+        QString error;
+    };
+    std::map<QString, LimitField> limitFields_;
 
     QPointer<EngineAdapter> adapter_;
     CurveEditorState state_;

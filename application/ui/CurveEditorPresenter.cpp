@@ -5,7 +5,9 @@
 
 #include <Qt>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 
 namespace ventoral {
 namespace {
@@ -22,6 +24,16 @@ const CustomCurvePreset* find(const std::vector<CustomCurvePreset>& presets, con
     const auto it = std::find_if(presets.begin(), presets.end(),
                                  [&](const CustomCurvePreset& p) { return p.id == id; });
     return it == presets.end() ? nullptr : &*it;
+}
+
+// Processor, graphics, drives, then the board and the rest.
+constexpr SensorCategory pickerCategoryOrder[] = {SensorCategory::cpu,     SensorCategory::gpu,
+                                                  SensorCategory::storage, SensorCategory::system,
+                                                  SensorCategory::battery, SensorCategory::ane};
+
+std::string readingText(const ThermalSensor& sensor) {
+    return isPlausibleTemperature(sensor.temperature) ? cformat("%.1f \u00B0C", sensor.temperature)
+                                                      : std::string(CurveEditorText::noReading);
 }
 
 } // namespace
@@ -76,6 +88,11 @@ CurveEditorState loaded(const CustomCurvePreset& preset) {
     state.editingPresetId = preset.id;
     state.presetName = preset.name;
     state.sensorBinding = preset.sensorBinding;
+    state.source = preset.source;
+    state.choosesMix = preset.source.channels.size() > 1;
+    state.hysteresis = preset.hysteresis;
+    state.rampUp = preset.rampUp;
+    state.rampDown = preset.rampDown;
     state.points = preset.controlPoints;
     sortByTemperature(state.points);
     return state;
@@ -134,6 +151,171 @@ std::string currentLegend(TargetSensorBinding binding, std::optional<double> tem
                         : std::string(PowerText::missingValue));
 }
 
+std::vector<SourceChoice> sourceChoices(const std::vector<ThermalSensor>& sensors,
+                                        const std::function<bool(TargetSensorBinding)>& measured) {
+    using Kind = SourceChoice::Kind;
+    std::vector<SourceChoice> choices;
+    const std::string summary(CurveEditorText::summarySection);
+    for (TargetSensorBinding binding : allTargetSensorBindings) {
+        choices.push_back({Kind::binding,
+                           binding,
+                           {},
+                           bindingPickerTitle(binding, measured(binding)),
+                           summary,
+                           ""});
+    }
+    for (SensorCategory category : pickerCategoryOrder) {
+        for (const ThermalSensor& sensor : sensors) {
+            if (sensor.category == category) {
+                choices.push_back({Kind::channel,
+                                   {},
+                                   {sensor.id, sensor.name},
+                                   sensor.name,
+                                   std::string(rawValue(category)),
+                                   readingText(sensor)});
+            }
+        }
+    }
+    const std::string mix(CurveEditorText::mixSection);
+    choices.push_back({Kind::hottest, {}, {}, std::string(CurveEditorText::hottestOf), mix, ""});
+    choices.push_back({Kind::average, {}, {}, std::string(CurveEditorText::averageOf), mix, ""});
+    return choices;
+}
+
+std::size_t chosenSource(const CurveEditorState& state, const std::vector<SourceChoice>& choices) {
+    using Kind = SourceChoice::Kind;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        const SourceChoice& c = choices[i];
+        const bool matches =
+            state.choosesMix || state.source.channels.size() > 1
+                ? (c.kind == Kind::hottest && state.source.mix == SensorMix::hottest) ||
+                      (c.kind == Kind::average && state.source.mix == SensorMix::average)
+            : state.source.followsChannels()
+                ? c.kind == Kind::channel && c.channel.id == state.source.channels.front().id
+                : c.kind == Kind::binding && c.binding == state.sensorBinding;
+        if (matches) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+void chooseSource(CurveEditorState& state, const SourceChoice& choice) {
+    switch (choice.kind) {
+    case SourceChoice::Kind::binding:
+        state.sensorBinding = choice.binding;
+        state.source = {};
+        state.choosesMix = false;
+        return;
+    case SourceChoice::Kind::channel:
+        state.source = {{choice.channel}, SensorMix::hottest};
+        state.choosesMix = false;
+        return;
+    case SourceChoice::Kind::hottest:
+    case SourceChoice::Kind::average:
+        state.source.mix =
+            choice.kind == SourceChoice::Kind::average ? SensorMix::average : SensorMix::hottest;
+        state.choosesMix = true;
+        return;
+    }
+}
+
+std::vector<MixEntry> mixEntries(const CurveEditorState& state,
+                                 const std::vector<ThermalSensor>& sensors) {
+    auto chosen = [&](const std::string& id) {
+        return std::any_of(state.source.channels.begin(), state.source.channels.end(),
+                           [&](const CurveChannel& c) { return c.id == id; });
+    };
+    std::vector<MixEntry> entries;
+    for (SensorCategory category : pickerCategoryOrder) {
+        for (const ThermalSensor& sensor : sensors) {
+            if (sensor.category == category) {
+                entries.push_back({{sensor.id, sensor.name},
+                                   std::string(rawValue(category)),
+                                   readingText(sensor),
+                                   chosen(sensor.id)});
+            }
+        }
+    }
+    // A chosen channel that is gone stays in the list, so that it can be unticked.
+    for (const CurveChannel& channel : state.source.channels) {
+        if (std::none_of(entries.begin(), entries.end(),
+                         [&](const MixEntry& e) { return e.channel.id == channel.id; })) {
+            entries.push_back({channel, "", std::string(CurveEditorText::noReading), true});
+        }
+    }
+    return entries;
+}
+
+void toggleMixChannel(CurveEditorState& state, const CurveChannel& channel) {
+    auto& channels = state.source.channels;
+    if (std::erase_if(channels, [&](const CurveChannel& c) { return c.id == channel.id; }) == 0) {
+        channels.push_back(channel);
+    }
+    state.choosesMix = true;
+}
+
+std::string sourceTitle(const CurveEditorState& state) {
+    const auto& channels = state.source.channels;
+    if (state.choosesMix || channels.size() > 1) {
+        const std::string count =
+            std::to_string(channels.size()) + (channels.size() == 1 ? " sensor" : " sensors");
+        return (state.source.mix == SensorMix::average ? "Average of " : "Hottest of ") + count;
+    }
+    if (!channels.empty()) {
+        return channels.front().name.empty() ? channels.front().id : channels.front().name;
+    }
+    return bindingTitle(state.sensorBinding);
+}
+
+std::optional<double> sourceTemperature(const CurveEditorState& state,
+                                        const std::vector<ThermalSensor>& sensors,
+                                        std::optional<double> bindingTemperature) {
+    if (!state.source.followsChannels()) {
+        return state.choosesMix ? std::nullopt : bindingTemperature;
+    }
+    return readSource(state.source, sensors).temperature;
+}
+
+std::string currentSourceLegend(const CurveEditorState& state, std::optional<double> temperature) {
+    return std::string(CurveEditorText::currentPrefix) + sourceTitle(state) + ": " +
+           (temperature ? std::to_string(rounded(*temperature)) + "\u00B0C"
+                        : std::string(PowerText::missingValue));
+}
+
+std::string saveProblem(const CurveEditorState& state) {
+    if (state.choosesMix && !state.source.followsChannels()) {
+        return std::string(CurveEditorText::mixNeedsSensors);
+    }
+    return {};
+}
+
+LimitInput parseLimit(std::string_view text, double most) {
+    std::string trimmed(trimWhitespace(text));
+    if (trimmed.empty()) {
+        return {0.0, {}};
+    }
+    std::replace(trimmed.begin(), trimmed.end(), ',', '.');
+    const std::string range = "a number from 0 to " + cformat("%g", most);
+    double value = 0;
+    const char* begin = trimmed.c_str();
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(begin, &end);
+    if (end == begin || *end != '\0' || errno != 0 || !std::isfinite(value)) {
+        return {std::nullopt,
+                "\"" + std::string(trimWhitespace(text)) + "\" is not " + range + "."};
+    }
+    if (value < 0 || value > most) {
+        return {std::nullopt, "Enter " + range + "."};
+    }
+    return {value, {}};
+}
+
+std::string limitText(double value) {
+    return value > 0 ? cformat("%g", value) : std::string();
+}
+
 void dragTo(CurveEditorState& state, const Uuid& pointId, PlotPoint pointer,
             const CurvePlotMapping& mapping) {
     state.draggingPointId = pointId;
@@ -166,6 +348,10 @@ CustomCurvePreset save(CurveEditorState& state) {
     state.presetName = name; // the field shows what was saved
     const Uuid id = state.editingPresetId.value_or(Uuid::random());
     CustomCurvePreset preset(id, name, state.sensorBinding, state.points, true);
+    preset.source = state.source;
+    preset.hysteresis = state.hysteresis;
+    preset.rampUp = state.rampUp;
+    preset.rampDown = state.rampDown;
     state.editingPresetId = id;
     return preset;
 }

@@ -2,6 +2,7 @@
 
 #include "core/presets/PresetModel.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,21 @@ inline constexpr std::string_view saveEdited = "Update & Apply";
 inline constexpr std::string_view defaultName = "Custom Performance";
 inline constexpr std::string_view currentPrefix = "Current ";
 inline constexpr std::string_view followsTheCpu = " \u2014 no sensor, follows the CPU";
+inline constexpr std::string_view summarySection = "Summary";
+inline constexpr std::string_view mixSection = "Several sensors";
+inline constexpr std::string_view hottestOf = "Hottest of\u2026";
+inline constexpr std::string_view averageOf = "Average of\u2026";
+inline constexpr std::string_view noReading = "no reading";
+inline constexpr std::string_view mixNeedsSensors = "Tick at least one sensor for the mix.";
+inline constexpr std::string_view hysteresis = "Hysteresis";
+inline constexpr std::string_view rampUp = "Ramp up";
+inline constexpr std::string_view rampDown = "Ramp down";
+inline constexpr std::string_view degrees = "\u00B0C";
+inline constexpr std::string_view percentPerSecond = "%/s";
+inline constexpr std::string_view noLimit = "none";
+inline constexpr std::string_view limitsHint =
+    "Hysteresis: how far the temperature must fall before the fan slows. Ramps: the most the "
+    "speed may change each second, in percent of the fan's range; empty for no limit.";
 } // namespace CurveEditorText
 
 // The editor's working copy: what it shows and edits until it saves.
@@ -30,6 +46,12 @@ struct CurveEditorState {
     std::optional<Uuid> editingPresetId;
     std::string presetName;
     TargetSensorBinding sensorBinding = TargetSensorBinding::cpuAverage;
+    // The channels followed instead of the binding, and whether they are picked as a mix.
+    CurveSource source;
+    bool choosesMix = false;
+    double hysteresis = 0;
+    double rampUp = 0;
+    double rampDown = 0;
     std::vector<CurveControlPoint> points;
     std::optional<Uuid> draggingPointId;
     std::optional<Uuid> selectedPointId;
@@ -68,6 +90,34 @@ struct HandleLabel {
     friend bool operator==(const HandleLabel&, const HandleLabel&) = default;
 };
 
+// One entry of the sensor picker: a summary reading, a channel, or the start of a mix.
+struct SourceChoice {
+    enum class Kind { binding, channel, hottest, average };
+    Kind kind = Kind::binding;
+    TargetSensorBinding binding = TargetSensorBinding::cpuAverage;
+    CurveChannel channel;
+    std::string title;   // "k10temp Tctl"
+    std::string section; // "Summary", a category's title, "Several sensors"
+    std::string reading; // "48.3 °C"; empty where there is none
+    friend bool operator==(const SourceChoice&, const SourceChoice&) = default;
+};
+
+// A channel of the mix's checklist.
+struct MixEntry {
+    CurveChannel channel;
+    std::string section;
+    std::string reading;
+    bool checked = false;
+    friend bool operator==(const MixEntry&, const MixEntry&) = default;
+};
+
+// A hysteresis or ramp field as typed: its value, or why it has none.
+struct LimitInput {
+    std::optional<double> value; // 0 for an empty field
+    std::string error;
+    friend bool operator==(const LimitInput&, const LimitInput&) = default;
+};
+
 namespace CurveEditor {
 
 // The grid: vertical lines at these temperatures, horizontal lines at these percentages.
@@ -91,6 +141,35 @@ std::string bindingPickerTitle(TargetSensorBinding binding, bool measured);
 double currentSensorTemp(TargetSensorBinding binding, double cpu, double gpu, double ane);
 // "Current CPU Average: 61°C"; "Current GPU Peak: —" where nothing measures it.
 std::string currentLegend(TargetSensorBinding binding, std::optional<double> temperature);
+
+// The sensor picker: the three summary readings, every channel by category (CPU, graphics,
+// storage, board and the rest) with its reading, then the two mixes. `measured` tells the
+// summary readings that have a sensor of their own.
+std::vector<SourceChoice> sourceChoices(const std::vector<ThermalSensor>& sensors,
+                                        const std::function<bool(TargetSensorBinding)>& measured);
+// The entry the state shows; the first when none matches.
+std::size_t chosenSource(const CurveEditorState& state, const std::vector<SourceChoice>& choices);
+// Picks an entry: a mix keeps the channels already chosen and asks for more.
+void chooseSource(CurveEditorState& state, const SourceChoice& choice);
+// The mix's checklist: every channel, and those chosen that are gone, in picker order.
+std::vector<MixEntry> mixEntries(const CurveEditorState& state,
+                                 const std::vector<ThermalSensor>& sensors);
+void toggleMixChannel(CurveEditorState& state, const CurveChannel& channel);
+// "CPU Average", "k10temp Tctl", "Hottest of 3 sensors".
+std::string sourceTitle(const CurveEditorState& state);
+// The temperature the chosen source gives now; none where it gives none.
+std::optional<double> sourceTemperature(const CurveEditorState& state,
+                                        const std::vector<ThermalSensor>& sensors,
+                                        std::optional<double> bindingTemperature);
+// "Current Hottest of 3 sensors: 61°C".
+std::string currentSourceLegend(const CurveEditorState& state, std::optional<double> temperature);
+// What keeps the curve from being saved; empty when nothing does.
+std::string saveProblem(const CurveEditorState& state);
+// A limit field's text: a number from 0 to `most` (a comma counts as a decimal point), empty
+// for none.
+LimitInput parseLimit(std::string_view text, double most);
+// A limit as its field shows it: empty for none.
+std::string limitText(double value);
 
 // A drag step: the point follows the pointer, clamped to the plot; nothing is reordered.
 void dragTo(CurveEditorState& state, const Uuid& pointId, PlotPoint pointer,

@@ -50,6 +50,7 @@ DashboardModel::DashboardModel(FanViewModel& engine, PanelTheme& theme, QObject*
                        &FanViewModel::lastErrorMessageChanged,
                        &FanViewModel::manualRPMChanged,
                        &FanViewModel::fanLimitsChanged,
+                       &FanViewModel::fanAssignmentsChanged,
                        &FanViewModel::calibrationChanged,
                        &FanViewModel::batteryHealthChanged,
                        &FanViewModel::powerTelemetryChanged}) {
@@ -71,6 +72,7 @@ QVariantMap DashboardModel::texts() const {
             {"deletePreset", text(T::deletePreset)},
             {"rpm", text(T::rpm)},
             {"restoreAutoTooltip", text(T::restoreAutoTooltip)},
+            {"follows", text(T::follows)},
             {"fanlessTitle", text(T::fanlessTitle)},
             {"fanlessText", text(T::fanlessText)},
             {"simulateHardware", text(T::simulateHardware)},
@@ -155,7 +157,17 @@ QVariantList DashboardModel::presetPills() const {
 QVariantList DashboardModel::fanCards() const {
     QVariantList list;
     for (const FanInfo& fan : engine_.fans()) {
-        FanCard card = Dashboard::fanCard(fan, engine_.activeSelection(), groupedInteger);
+        const std::optional<FanAssignment> own = engine_.fanAssignment(fan.id);
+        FanCard card = Dashboard::fanCard(fan, own ? own->selection : engine_.activeSelection(),
+                                          groupedInteger);
+        const auto choices =
+            Dashboard::fanFollowChoices(engine_.activeSelection(), engine_.customPresets(),
+                                        static_cast<float>(engine_.sliderRPM(fan)));
+        QVariantList follows;
+        for (const FanFollowChoice& choice : choices) {
+            follows.push_back(
+                QVariantMap{{"title", qtext(choice.title)}, {"section", qtext(choice.section)}});
+        }
         const FanCalibrationBadge badge =
             Dashboard::calibrationBadge(fan.id, engine_.fanLimits(), engine_.calibration());
         const auto limits =
@@ -169,26 +181,29 @@ QVariantList DashboardModel::fanCards() const {
                                                     : std::optional(duty->second),
                                                 groupedInteger);
         }
-        list.push_back(QVariantMap{{"fanId", QVariant::fromValue(static_cast<qint64>(card.fanId))},
-                                   {"name", qtext(card.name)},
-                                   {"manual", card.manual},
-                                   {"tint", Palette::color(card.tint, scheme())},
-                                   {"badge", qtext(card.badge)},
-                                   {"speedText", qtext(card.speedText)},
-                                   {"targetText", qtext(card.targetText)},
-                                   {"minText", qtext(card.minText)},
-                                   {"maxText", qtext(card.maxText)},
-                                   {"rpm", fan.currentRPM},
-                                   {"minRPM", fan.minRPM},
-                                   {"maxRPM", fan.maxRPM},
-                                   {"lower", card.lower},
-                                   {"upper", card.upper},
-                                   {"value", engine_.sliderRPM(fan)},
-                                   {"animatesExternalChanges", card.animatesExternalChanges},
-                                   {"showsCalibration", badge.shown},
-                                   {"calibrating", badge.running},
-                                   {"calibrationFraction", badge.fraction},
-                                   {"calibrationMessage", qtext(badge.message)}});
+        list.push_back(QVariantMap{
+            {"fanId", QVariant::fromValue(static_cast<qint64>(card.fanId))},
+            {"name", qtext(card.name)},
+            {"manual", card.manual},
+            {"tint", Palette::color(card.tint, scheme())},
+            {"badge", qtext(card.badge)},
+            {"speedText", qtext(card.speedText)},
+            {"targetText", qtext(card.targetText)},
+            {"minText", qtext(card.minText)},
+            {"maxText", qtext(card.maxText)},
+            {"rpm", fan.currentRPM},
+            {"minRPM", fan.minRPM},
+            {"maxRPM", fan.maxRPM},
+            {"lower", card.lower},
+            {"upper", card.upper},
+            {"value", engine_.sliderRPM(fan)},
+            {"animatesExternalChanges", card.animatesExternalChanges},
+            {"showsCalibration", badge.shown},
+            {"calibrating", badge.running},
+            {"calibrationFraction", badge.fraction},
+            {"calibrationMessage", qtext(badge.message)},
+            {"follows", follows},
+            {"followsIndex", static_cast<int>(Dashboard::fanFollowIndex(own, choices))}});
     }
     return list;
 }
@@ -360,8 +375,30 @@ void DashboardModel::deletePill(int index) {
     }
 }
 
-void DashboardModel::restoreAuto() {
-    engine_.selectPreset(ActivePresetSelection::builtin(BuiltinPresetType::automatic));
+void DashboardModel::restoreAuto(qint64 fanIndex) {
+    const auto automatic = ActivePresetSelection::builtin(BuiltinPresetType::automatic);
+    // A fan of its own goes back to its driver alone.
+    if (fanIndex >= 0 && engine_.fanAssignment(fanIndex)) {
+        engine_.setFanPreset(fanIndex, FanAssignment{automatic, 0});
+        return;
+    }
+    engine_.selectPreset(automatic);
+}
+
+void DashboardModel::setFanFollows(qint64 fanIndex, int choice) {
+    const auto fan = std::find_if(engine_.fans().begin(), engine_.fans().end(),
+                                  [&](const FanInfo& f) { return f.id == fanIndex; });
+    if (fan == engine_.fans().end()) {
+        return;
+    }
+    const auto choices =
+        Dashboard::fanFollowChoices(engine_.activeSelection(), engine_.customPresets(),
+                                    static_cast<float>(engine_.sliderRPM(*fan)));
+    if (choice < 0 || choice >= static_cast<int>(choices.size())) {
+        qWarning("no fan preset choice %d", choice);
+        return;
+    }
+    engine_.setFanPreset(fanIndex, choices[static_cast<std::size_t>(choice)].assignment);
 }
 
 void DashboardModel::calibrate(qint64 fanIndex) {

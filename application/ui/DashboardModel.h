@@ -89,7 +89,10 @@ public:
     // Runs the preset pill at `index` of `presetPills`.
     Q_INVOKABLE void selectPill(int index);
     Q_INVOKABLE void deletePill(int index);
-    Q_INVOKABLE void restoreAuto();
+    // Auto for every fan; for a fan with a preset of its own, for that fan alone.
+    Q_INVOKABLE void restoreAuto(qint64 fanIndex = -1);
+    // Fan `fanIndex` follows its card's choice `choice`.
+    Q_INVOKABLE void setFanFollows(qint64 fanIndex, int choice);
     Q_INVOKABLE void calibrate(qint64 fanIndex);
 
 signals:

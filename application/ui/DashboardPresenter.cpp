@@ -166,6 +166,39 @@ std::vector<DashboardPresetPill> presetPills(const ActivePresetSelection& select
     return pills;
 }
 
+std::vector<FanFollowChoice> fanFollowChoices(const ActivePresetSelection& active,
+                                              const std::vector<CustomCurvePreset>& curves,
+                                              float manualRPM) {
+    std::vector<FanFollowChoice> choices;
+    choices.push_back(
+        {text(DashboardText::followsActive) + " (" + presetTitle(active, curves) + ")", "",
+         std::nullopt});
+    for (BuiltinPresetType type : allBuiltinPresetTypes) {
+        choices.push_back({std::string(rawValue(type)), text(DashboardText::builtinSection),
+                           FanAssignment{ActivePresetSelection::builtin(type), 0}});
+    }
+    for (const CustomCurvePreset& curve : curves) {
+        choices.push_back({curve.name, text(DashboardText::curvesSection),
+                           FanAssignment{ActivePresetSelection::custom(curve.id), 0}});
+    }
+    choices.push_back({text(DashboardText::ownManual), text(DashboardText::ownSection),
+                       FanAssignment::manual(manualRPM)});
+    return choices;
+}
+
+std::size_t fanFollowIndex(const std::optional<FanAssignment>& own,
+                           const std::vector<FanFollowChoice>& choices) {
+    if (!own) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < choices.size(); ++i) {
+        if (choices[i].assignment && choices[i].assignment->selection == own->selection) {
+            return i;
+        }
+    }
+    return 0;
+}
+
 FanCard fanCard(const FanInfo& fan, const ActivePresetSelection& selection,
                 const GroupedInteger& grouped) {
     FanCard card;

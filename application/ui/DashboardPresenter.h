@@ -4,6 +4,7 @@
 #include "application/ui/Palette.h"
 #include "core/menubar/MenuBarLabel.h"
 #include "core/power/BatteryStateSnapshot.h"
+#include "core/presets/FanAssignment.h"
 #include "core/presets/PresetModel.h"
 #include "core/smc/FanLimits.h"
 #include "core/telemetry/DashboardSection.h"
@@ -73,7 +74,21 @@ inline constexpr std::string_view noTrayNotice =
     "keeps the fans under control; start Ventoral Controller again to bring it back.";
 inline constexpr std::string_view noTrayGnomeHint =
     " On GNOME, the \"AppIndicator and KStatusNotifierItem Support\" extension adds a tray.";
+inline constexpr std::string_view follows = "Follows";
+inline constexpr std::string_view followsActive = "Active preset";
+inline constexpr std::string_view builtinSection = "Built-in presets";
+inline constexpr std::string_view curvesSection = "Custom curves";
+inline constexpr std::string_view ownSection = "Its own";
+inline constexpr std::string_view ownManual = "Manual speed";
 } // namespace DashboardText
+
+// One choice of a fan card's "Follows" picker: none follows the active selection.
+struct FanFollowChoice {
+    std::string title;
+    std::string section;
+    std::optional<FanAssignment> assignment;
+    friend bool operator==(const FanFollowChoice&, const FanFollowChoice&) = default;
+};
 
 // One row of the sidebar.
 struct SidebarRow {
@@ -193,6 +208,15 @@ bool showsAuthorizationBanner(bool isSimulatedMode, int hardwareFanCount, bool i
 std::string errorText(const std::string& message);
 std::vector<DashboardPresetPill> presetPills(const ActivePresetSelection& selection,
                                              const std::vector<CustomCurvePreset>& presets);
+// The active selection ("Active preset (Balanced)"), each built-in, each custom curve, and a
+// manual speed of the fan's own, held at `manualRPM`.
+std::vector<FanFollowChoice> fanFollowChoices(const ActivePresetSelection& active,
+                                              const std::vector<CustomCurvePreset>& curves,
+                                              float manualRPM);
+// The choice `own` is; the first (the active selection) when it is none.
+std::size_t fanFollowIndex(const std::optional<FanAssignment>& own,
+                           const std::vector<FanFollowChoice>& choices);
+
 FanCard fanCard(const FanInfo& fan, const ActivePresetSelection& selection,
                 const GroupedInteger& grouped);
 // A fan whose limits are only assumed: no figure computed from them reads as a measurement. Its

@@ -42,6 +42,7 @@ constexpr std::array entries{
     Entry{"chevron.left", font(0xe5cb, "chevron_left")},
     Entry{"chevron.right", font(0xe5cc, "chevron_right")},
     Entry{"chevron.up.chevron.down", font(0xe5d7, "unfold_more")},
+    Entry{"circle", font(0xe836, "radio_button_unchecked")},
     Entry{"circle.hexagongrid.fill", font(0xe3ea, "grain")},
     Entry{"circle.lefthalf.filled", font(0xeb37, "contrast")},
     Entry{"cpu", font(0xe322, "memory")},

@@ -95,10 +95,12 @@ Rectangle {
                 PanelPicker {
                     objectName: "sensorPicker"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 185
-                    model: editorModel.bindingTitles
-                    currentIndex: editorModel.sensorBinding
-                    onActivated: (index) => editorModel.sensorBinding = index
+                    width: 210
+                    popup.width: Math.max(width, 340)
+                    model: editorModel.sourceChoices
+                    currentIndex: editorModel.sourceIndex
+                    displayText: editorModel.sourceTitle
+                    onActivated: (index) => editorModel.sourceIndex = index
                     Accessible.name: editorModel.texts.sensor
                 }
             }
@@ -131,12 +133,98 @@ Rectangle {
                 id: saveButton
                 objectName: "saveCurve"
                 anchors.verticalCenter: parent.verticalCenter
+                enabled: editorModel.saveProblem === ""
+                tooltip: editorModel.saveProblem
                 prominent: true
                 title: editorModel.saveTitle
                 symbol: "checkmark.circle.fill"
                 size: 12.5
                 weight: Font.DemiBold
                 onClicked: editorModel.save()
+            }
+        }
+
+        // The sensors of a mix, ticked or not, by category.
+        Rectangle {
+            objectName: "mixList"
+            visible: editorModel.choosesMix
+            width: parent.width
+            height: Math.min(mixFlow.implicitHeight + 16, 140)
+            radius: 8
+            color: Theme.fade(Theme.palette.primary, Theme.dark ? 0.05 : 0.03)
+            border.width: 1
+            border.color: Theme.fade(Theme.palette.primary, 0.08)
+            Flickable {
+                anchors.fill: parent
+                anchors.margins: 8
+                clip: true
+                contentHeight: mixFlow.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                Flow {
+                    id: mixFlow
+                    width: parent.width
+                    spacing: 6
+                    Repeater {
+                        model: editorModel.mixEntries
+                        delegate: Rectangle {
+                            id: chip
+                            required property int index
+                            required property var modelData
+                            objectName: "mix-" + index
+                            width: chipRow.implicitWidth + 16
+                            height: 24
+                            radius: 12
+                            color: modelData.checked ? Theme.fade(Theme.palette.accent, 0.16)
+                                                     : Theme.fade(Theme.palette.primary, 0.05)
+                            border.width: chip.activeFocus ? 2 : 1
+                            border.color: chip.activeFocus
+                                          ? Theme.fade(Theme.palette.accent, 0.7)
+                                          : modelData.checked ? Theme.fade(Theme.palette.accent, 0.5)
+                                                              : Theme.fade(Theme.palette.primary, 0.1)
+                            activeFocusOnTab: true
+                            Accessible.role: Accessible.CheckBox
+                            Accessible.checkable: true
+                            Accessible.checked: modelData.checked
+                            Accessible.name: modelData.title + ", " + modelData.reading
+                            Keys.onPressed: (event) => {
+                                if (!event.isAutoRepeat && Rules.isActivationKey(event.key)) {
+                                    editorModel.toggleMix(index);
+                                    event.accepted = true;
+                                }
+                            }
+                            Row {
+                                id: chipRow
+                                anchors.centerIn: parent
+                                spacing: 5
+                                SymbolIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: chip.modelData.checked ? "checkmark.circle.fill"
+                                                                 : "circle"
+                                    pointSize: 11
+                                    color: chip.modelData.checked ? Theme.palette.accent
+                                                                  : Theme.palette.secondary
+                                }
+                                PanelLabel {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: chip.modelData.title
+                                    size: 11.5
+                                }
+                                PanelLabel {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: chip.modelData.reading
+                                    size: 10.5
+                                    color: Theme.palette.secondary
+                                }
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: editorModel.toggleMix(chip.index)
+                            }
+                        }
+                    }
+                }
             }
         }
 
@@ -283,6 +371,78 @@ Rectangle {
                     font.weight: Font.Medium
                     color: Theme.palette.secondary
                 }
+            }
+        }
+
+        // How quickly the fans follow the curve.
+        Column {
+            width: parent.width
+            spacing: 6
+            Row {
+                objectName: "limits"
+                spacing: 16
+                Repeater {
+                    model: [
+                        {field: "hysteresis", title: editorModel.texts.hysteresis,
+                         unit: editorModel.texts.degrees},
+                        {field: "rampUp", title: editorModel.texts.rampUp,
+                         unit: editorModel.texts.percentPerSecond},
+                        {field: "rampDown", title: editorModel.texts.rampDown,
+                         unit: editorModel.texts.percentPerSecond}
+                    ]
+                    delegate: Row {
+                        id: limit
+                        required property var modelData
+                        readonly property var state: editorModel.limits[modelData.field]
+                        spacing: 6
+                        PanelLabel {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: limit.modelData.title
+                            size: 12
+                        }
+                        PanelTextField {
+                            objectName: "limit-" + limit.modelData.field
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 58
+                            horizontalAlignment: TextInput.AlignRight
+                            placeholderText: editorModel.texts.noLimit
+                            text: limit.state.text
+                            onTextEdited: editorModel.setLimit(limit.modelData.field, text)
+                            Accessible.name: limit.modelData.title + " (" + limit.modelData.unit + ")"
+                            // An entry that is no value is marked where it was typed.
+                            Rectangle {
+                                anchors.fill: parent
+                                visible: limit.state.error !== ""
+                                radius: 7
+                                color: "transparent"
+                                border.width: 2
+                                border.color: Theme.palette.red
+                            }
+                        }
+                        PanelLabel {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: limit.modelData.unit
+                            size: 11.5
+                            color: Theme.palette.secondary
+                        }
+                    }
+                }
+            }
+            PanelLabel {
+                objectName: "saveProblem"
+                width: parent.width
+                visible: text !== ""
+                text: editorModel.saveProblem
+                size: 11.5
+                color: Theme.palette.red
+                wrapMode: Text.WordWrap
+            }
+            PanelLabel {
+                width: parent.width
+                text: editorModel.texts.limitsHint
+                size: 10.5
+                color: Theme.palette.secondary
+                wrapMode: Text.WordWrap
             }
         }
     }

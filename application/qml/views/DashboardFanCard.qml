@@ -106,6 +106,26 @@ Rectangle {
         Row {
             width: parent.width
             spacing: 8
+            PanelLabel {
+                anchors.verticalCenter: parent.verticalCenter
+                text: Dashboard.texts.follows
+                size: 12
+                color: Theme.palette.secondary
+            }
+            PanelPicker {
+                objectName: "follows"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - x
+                popup.width: Math.max(width, 240)
+                model: root.card.follows
+                currentIndex: root.card.followsIndex
+                onActivated: (index) => Dashboard.setFanFollows(root.card.fanId, index)
+                Accessible.name: Dashboard.texts.follows + " " + root.card.name
+            }
+        }
+        Row {
+            width: parent.width
+            spacing: 8
             PanelCapsuleSlider {
                 objectName: "slider"
                 anchors.verticalCenter: parent.verticalCenter
@@ -127,7 +147,7 @@ Rectangle {
                 symbol: "arrow.counterclockwise"
                 size: 13
                 tooltip: Dashboard.texts.restoreAutoTooltip
-                onClicked: Dashboard.restoreAuto()
+                onClicked: Dashboard.restoreAuto(root.card.fanId)
             }
         }
         Row {

@@ -2,11 +2,17 @@ import QtQuick
 import QtQuick.Controls
 import Ventoral 1.0
 
-// A pop-up list of choices in the panels' colours.
+// A pop-up list of choices in the panels' colours. A choice is a text, or an entry with a
+// title, a section (a heading is drawn where it changes) and a reading shown at its end.
 ComboBox {
     id: root
+    function entry(index) {
+        const m = model ? model[index] : undefined;
+        return m === undefined ? {title: ""} : typeof m === "string" ? {title: m} : m;
+    }
     implicitHeight: 28
     font.pixelSize: 12
+    displayText: entry(currentIndex).title
     palette.window: Theme.controlBackground
     palette.base: Theme.controlBackground
     palette.text: Theme.palette.primary
@@ -26,6 +32,7 @@ ComboBox {
         rightPadding: root.indicator.width + 4
         text: root.displayText
         size: 12
+        elide: Text.ElideRight
     }
     indicator: SymbolIcon {
         x: root.width - width - 8
@@ -38,17 +45,53 @@ ComboBox {
     delegate: ItemDelegate {
         id: choice
         required property int index
-        required property var modelData
+        readonly property var entry: root.entry(index)
+        readonly property bool startsSection: entry.section !== undefined && entry.section !== ""
+            && (index === 0 || root.entry(index - 1).section !== entry.section)
         objectName: "choice-" + index
         width: ListView.view ? ListView.view.width : root.width
-        height: 26
+        height: 26 + (startsSection ? heading.height : 0)
         highlighted: root.highlightedIndex === index
-        contentItem: PanelLabel {
-            text: choice.modelData
-            size: 12
-            color: choice.highlighted ? "white" : Theme.palette.primary
+        topPadding: startsSection ? heading.height : 0
+        bottomPadding: 0
+        Accessible.name: entry.title + (entry.reading ? ", " + entry.reading : "")
+        PanelLabel {
+            id: heading
+            visible: choice.startsSection
+            x: 8
+            height: 22
+            verticalAlignment: Text.AlignBottom
+            bottomPadding: 3
+            text: choice.entry.section || ""
+            size: 10.5
+            font.weight: Font.DemiBold
+            color: Theme.palette.secondary
+        }
+        contentItem: Item {
+            implicitHeight: 26
+            PanelLabel {
+                anchors.left: parent.left
+                anchors.right: reading.left
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                text: choice.entry.title
+                size: 12
+                elide: Text.ElideRight
+                color: choice.highlighted ? "white" : Theme.palette.primary
+            }
+            PanelLabel {
+                id: reading
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: choice.entry.reading || ""
+                size: 11
+                color: choice.highlighted ? "white" : Theme.palette.secondary
+            }
         }
         background: Rectangle {
+            y: choice.topPadding
+            width: choice.width
+            height: 26
             radius: 5
             color: choice.highlighted ? Theme.palette.accent : "transparent"
         }

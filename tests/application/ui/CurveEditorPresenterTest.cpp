@@ -215,3 +215,135 @@ TEST(CurveEditorKeys, ArrowsStepByOneAndShiftByATenth) {
 
 } // namespace
 } // namespace ventoral
+
+namespace ventoral {
+namespace {
+
+const std::vector<ThermalSensor> desk{
+    {"/devices/platform/nct6775.656:nct6775:temp1", "nct6775 SYSTIN", 34, SensorCategory::system},
+    {"/devices/pci0000:00/0000:00:18.3:k10temp:temp1", "k10temp Tctl CPU", 48.25,
+     SensorCategory::cpu},
+    {"/devices/nvme0:nvme:temp1", "nvme Composite SSD", 38.85, SensorCategory::storage},
+    {"/devices/0000:03:00.0:amdgpu:temp1", "amdgpu edge GPU", 45, SensorCategory::gpu},
+};
+
+bool onlyCpu(TargetSensorBinding b) {
+    return b == TargetSensorBinding::cpuAverage;
+}
+
+std::vector<std::string> titles(const std::vector<SourceChoice>& choices) {
+    std::vector<std::string> out;
+    for (const auto& c : choices) {
+        out.push_back(c.section + " | " + c.title + " | " + c.reading);
+    }
+    return out;
+}
+
+TEST(CurveEditorSource, ThePickerListsSummariesChannelsByCategoryAndMixes) {
+    EXPECT_EQ(titles(CurveEditor::sourceChoices(desk, onlyCpu)),
+              (std::vector<std::string>{
+                  "Summary | CPU Average | ",
+                  "Summary | GPU Peak \u2014 no sensor, follows the CPU | ",
+                  "Summary | Neural Engine (ANE) \u2014 no sensor, follows the CPU | ",
+                  "CPU | k10temp Tctl CPU | 48.2 \u00B0C",
+                  "GPU | amdgpu edge GPU | 45.0 \u00B0C",
+                  "Storage | nvme Composite SSD | 38.9 \u00B0C",
+                  "System / Ambient | nct6775 SYSTIN | 34.0 \u00B0C",
+                  "Several sensors | Hottest of\u2026 | ",
+                  "Several sensors | Average of\u2026 | ",
+              }));
+}
+
+TEST(CurveEditorSource, ChoosingASourceAndAMix) {
+    const auto choices = CurveEditor::sourceChoices(desk, onlyCpu);
+    CurveEditorState state = CurveEditor::newDraft();
+    EXPECT_EQ(CurveEditor::chosenSource(state, choices), 0u);
+    EXPECT_EQ(CurveEditor::sourceTitle(state), "CPU Average");
+
+    CurveEditor::chooseSource(state, choices[3]); // Tctl
+    EXPECT_EQ(CurveEditor::chosenSource(state, choices), 3u);
+    EXPECT_EQ(CurveEditor::sourceTitle(state), "k10temp Tctl CPU");
+    EXPECT_EQ(CurveEditor::sourceTemperature(state, desk, 70.0), 48.25);
+
+    // A mix starts from the channel already chosen and adds what is ticked.
+    CurveEditor::chooseSource(state, choices[7]);
+    EXPECT_EQ(CurveEditor::chosenSource(state, choices), 7u);
+    EXPECT_EQ(CurveEditor::sourceTitle(state), "Hottest of 1 sensor");
+    auto entries = CurveEditor::mixEntries(state, desk);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_TRUE(entries[0].checked);
+    CurveEditor::toggleMixChannel(state, entries[1].channel); // the GPU
+    CurveEditor::toggleMixChannel(state, entries[2].channel); // the drive
+    EXPECT_EQ(CurveEditor::sourceTitle(state), "Hottest of 3 sensors");
+    EXPECT_EQ(CurveEditor::sourceTemperature(state, desk, 70.0), 48.25);
+    CurveEditor::chooseSource(state, choices[8]);
+    EXPECT_NEAR(*CurveEditor::sourceTemperature(state, desk, 70.0), (48.25 + 45 + 38.85) / 3, 1e-9);
+    EXPECT_EQ(CurveEditor::currentSourceLegend(state, 44.0),
+              "Current Average of 3 sensors: 44\u00B0C");
+
+    // A chosen channel that is gone stays listed, ticked, to be unticked.
+    const std::vector<ThermalSensor> withoutDrive{desk[0], desk[1], desk[3]};
+    entries = CurveEditor::mixEntries(state, withoutDrive);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries.back().reading, "no reading");
+    EXPECT_TRUE(entries.back().checked);
+
+    // Unticking every one leaves nothing to follow: it cannot be saved so.
+    for (const auto& channel : std::vector(state.source.channels)) {
+        CurveEditor::toggleMixChannel(state, channel);
+    }
+    EXPECT_EQ(CurveEditor::saveProblem(state), "Tick at least one sensor for the mix.");
+    EXPECT_EQ(CurveEditor::sourceTemperature(state, desk, 70.0), std::nullopt);
+
+    // Back to a summary: the channels go.
+    CurveEditor::chooseSource(state, choices[0]);
+    EXPECT_FALSE(state.source.followsChannels());
+    EXPECT_EQ(CurveEditor::saveProblem(state), "");
+}
+
+TEST(CurveEditorSource, SavingAndLoadingCarryTheSourceAndLimits) {
+    const auto choices = CurveEditor::sourceChoices(desk, onlyCpu);
+    CurveEditorState state = CurveEditor::newDraft();
+    CurveEditor::chooseSource(state, choices[7]);
+    CurveEditor::toggleMixChannel(state, choices[4].channel);
+    CurveEditor::toggleMixChannel(state, choices[5].channel);
+    state.hysteresis = 3;
+    state.rampDown = 5;
+    const CustomCurvePreset saved = CurveEditor::save(state);
+    EXPECT_EQ(saved.source.channels.size(), 2u);
+    EXPECT_EQ(saved.source.mix, SensorMix::hottest);
+    EXPECT_EQ(saved.hysteresis, 3);
+    EXPECT_EQ(saved.rampUp, 0);
+    EXPECT_EQ(saved.rampDown, 5);
+    const CurveEditorState again = CurveEditor::loaded(saved);
+    EXPECT_TRUE(again.choosesMix);
+    EXPECT_EQ(again.source, saved.source);
+    EXPECT_EQ(again.rampDown, 5);
+}
+
+TEST(CurveEditorSource, LimitFields) {
+    struct Case {
+        const char* text;
+        LimitInput expected;
+    };
+    const std::vector<Case> cases{
+        {"", {0.0, ""}},
+        {"  ", {0.0, ""}},
+        {"3", {3.0, ""}},
+        {" 2,5 ", {2.5, ""}},
+        {"20", {20.0, ""}},
+        {"21", {std::nullopt, "Enter a number from 0 to 20."}},
+        {"-1", {std::nullopt, "Enter a number from 0 to 20."}},
+        {"three", {std::nullopt, "\"three\" is not a number from 0 to 20."}},
+        {"3 C", {std::nullopt, "\"3 C\" is not a number from 0 to 20."}},
+        {"nan", {std::nullopt, "\"nan\" is not a number from 0 to 20."}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CurveEditor::parseLimit(c.text, 20), c.expected) << c.text;
+    }
+    EXPECT_EQ(CurveEditor::limitText(0), "");
+    EXPECT_EQ(CurveEditor::limitText(2.5), "2.5");
+}
+
+} // namespace
+} // namespace ventoral

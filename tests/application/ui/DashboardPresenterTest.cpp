@@ -164,6 +164,51 @@ TEST(Dashboard, FanCardFigures) {
     EXPECT_TRUE(automatic.animatesExternalChanges);
 }
 
+TEST(Dashboard, WhatAFanFollowsAndTheChoicesOfIt) {
+    const CustomCurvePreset curve(Uuid::random(), "Case fans", TargetSensorBinding::cpuAverage, {},
+                                  true);
+    const auto balanced = ActivePresetSelection::builtin(BuiltinPresetType::balanced);
+    const auto choices = Dashboard::fanFollowChoices(balanced, {curve}, 1500);
+    std::vector<std::string> titles;
+    for (const auto& choice : choices) {
+        titles.push_back(choice.section + " | " + choice.title);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{
+                          " | Active preset (Balanced)",
+                          "Built-in presets | Auto (System)",
+                          "Built-in presets | Silent",
+                          "Built-in presets | Balanced",
+                          "Built-in presets | Turbo",
+                          "Built-in presets | Max (Full Blast)",
+                          "Custom curves | Case fans",
+                          "Its own | Manual speed",
+                      }));
+    EXPECT_EQ(choices.front().assignment, std::nullopt);
+    EXPECT_EQ(choices.back().assignment, FanAssignment::manual(1500));
+    EXPECT_EQ(Dashboard::fanFollowChoices(ActivePresetSelection::custom(curve.id), {curve}, 0)
+                  .front()
+                  .title,
+              "Active preset (Case fans)");
+
+    struct Case {
+        const char* name;
+        std::optional<FanAssignment> own;
+        std::size_t index;
+    };
+    const std::vector<Case> cases{
+        {"the active selection", std::nullopt, 0},
+        {"its own Auto",
+         FanAssignment{ActivePresetSelection::builtin(BuiltinPresetType::automatic), 0}, 1},
+        {"its own curve", FanAssignment{ActivePresetSelection::custom(curve.id), 0}, 6},
+        {"its own speed, whatever it is", FanAssignment::manual(2400), 7},
+        {"a curve no longer listed",
+         FanAssignment{ActivePresetSelection::custom(Uuid::random()), 0}, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Dashboard::fanFollowIndex(c.own, choices), c.index) << c.name;
+    }
+}
+
 TEST(Dashboard, CalibrationBadge) {
     const std::vector<FanLimitsInfo> limits{
         {0, "CPU Fan", std::nullopt, std::nullopt, FanLimitsSource::assumed, true},
