@@ -174,6 +174,9 @@ EngineScenario parseEngineScenario(std::string_view document, TimePoint now) {
     if (j.contains("customPresets")) {
         s.customPresets = customCurvePresetsFromJson(j["customPresets"]);
     }
+    if (j.contains("fanPresets")) {
+        s.fanPresets = fanAssignmentsFromJson(j["fanPresets"]);
+    }
     if (j.contains("manualRPM")) {
         s.manualRPM = manualRPMFromJson(j["manualRPM"]);
     }

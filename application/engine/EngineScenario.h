@@ -5,6 +5,7 @@
 #include "core/power/AppEnergyEntry.h"
 #include "core/power/BatteryStateSnapshot.h"
 #include "core/power/PowerTelemetrySnapshot.h"
+#include "core/presets/FanAssignment.h"
 #include "core/presets/FanPresetManager.h"
 #include "core/presets/PresetModel.h"
 #include "core/telemetry/DashboardSection.h"
@@ -35,6 +36,8 @@ struct EngineScenario {
     std::optional<ActivePresetSelection> selection;
     std::optional<std::vector<CustomCurvePreset>> customPresets;
     std::optional<ManualRPMMap> manualRPM;
+    // The presets fans follow of their own, by fan index ("fanPresets").
+    std::optional<FanAssignments> fanPresets;
     std::optional<DashboardSection> selectedDashboardSection;
     std::optional<bool> isSimulatedMode, isSafetyTripped, isLinkedManualControl,
         isTogglingLowPowerMode, isAuthorizing, isPopoverShowingBatteryDetails;

@@ -31,6 +31,7 @@ void FanViewModel::showScenario(const EngineScenario& s) {
     optionally(activeSelection_, s.selection);
     optionally(customPresets_, s.customPresets);
     optionally(manualRPM_, s.manualRPM);
+    optionally(fanAssignments_, s.fanPresets);
     if (s.selectedDashboardSection) {
         changeDemand(&TelemetryDemand::dashboardSection, *s.selectedDashboardSection,
                      &FanViewModel::selectedDashboardSectionChanged);

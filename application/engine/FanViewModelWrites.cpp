@@ -48,8 +48,9 @@ void FanViewModel::completeWrite(const FanWriteRequest& write, const WriteResult
         publish(isAuthorized_, true);
     }
     controller_.pipeline().recordSuccess(write, now());
-    // A fan left to another program stays said while it is left to it.
-    publish(lastErrorMessage_, contestMessage_);
+    // A fan left to another program, or run at full speed for want of a sensor, stays said
+    // while it lasts.
+    publish(lastErrorMessage_, contestMessage_ ? contestMessage_ : lostSensorsMessage_);
     if (isSimulatedMode_.value) {
         return;
     }

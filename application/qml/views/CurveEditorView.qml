@@ -95,7 +95,7 @@ Rectangle {
                 PanelPicker {
                     objectName: "sensorPicker"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 210
+                    width: 185
                     popup.width: Math.max(width, 340)
                     model: editorModel.sourceChoices
                     currentIndex: editorModel.sourceIndex
@@ -436,6 +436,7 @@ Rectangle {
                 size: 11.5
                 color: Theme.palette.red
                 wrapMode: Text.WordWrap
+                maximumLineCount: 3
             }
             PanelLabel {
                 width: parent.width
@@ -443,6 +444,7 @@ Rectangle {
                 size: 10.5
                 color: Theme.palette.secondary
                 wrapMode: Text.WordWrap
+                maximumLineCount: 3
             }
         }
     }

@@ -22,9 +22,11 @@ namespace ventoral::testing {
 
 // The nct6775 desktop with the engine assembled as the running program assembles it: the
 // process's controller service with its thermal channels, the Low Power Mode flag kept by
-// events, the machine's power platform. Its own system bus; ticks are driven by the caller.
+// events, the machine's power platform. Its own system bus; ticks are driven by the caller,
+// and so is the time where `clock` is given.
 struct AssembledDesktop {
-    explicit AssembledDesktop(FanWriter& writer) {
+    explicit AssembledDesktop(FanWriter& writer, WallClock clock = nullptr)
+        : writer_(writer), clock_(std::move(clock)) {
         nct6775Desktop(machine);
         machine.write("firmware/acpi/platform_profile_choices", "quiet balanced performance");
         machine.write("firmware/acpi/platform_profile", "balanced");
@@ -32,8 +34,21 @@ struct AssembledDesktop {
         smc = makeProcessSMCService();
         lowPower = std::make_shared<WatchedLowPowerMode>(machine.root(), openSystemBus);
         power = PowerBatteryService::make(linuxPowerBatteryPlatform(*smc, lowPower));
-        engine = std::make_unique<FanViewModel>(
-            linuxEngineCollaborators(*smc, sim, *power, presets, writer, lowPower), true);
+        start();
+    }
+    // The program quits and starts again over the same stored settings.
+    void restart() {
+        engine.reset();
+        start();
+    }
+    void start() {
+        presets = std::make_unique<FanPresetManager>(defaults);
+        auto collaborators =
+            linuxEngineCollaborators(*smc, sim, *power, *presets, writer_, lowPower);
+        if (clock_) {
+            collaborators.now = clock_;
+        }
+        engine = std::make_unique<FanViewModel>(std::move(collaborators), true);
         engine->stopTelemetry();
         engine->startTelemetry();
         engine->timer()->stop();
@@ -69,8 +84,13 @@ struct AssembledDesktop {
     std::shared_ptr<WatchedLowPowerMode> lowPower;
     std::shared_ptr<PowerBatteryService> power;
     FanSimulationService sim{SimulationHost{}};
-    FanPresetManager presets{std::make_shared<InMemoryDefaultsStore>()};
+    std::shared_ptr<InMemoryDefaultsStore> defaults = std::make_shared<InMemoryDefaultsStore>();
+    std::unique_ptr<FanPresetManager> presets;
     std::unique_ptr<FanViewModel> engine;
+
+private:
+    FanWriter& writer_;
+    WallClock clock_;
 };
 
 } // namespace ventoral::testing

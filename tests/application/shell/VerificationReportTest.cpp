@@ -145,6 +145,36 @@ TEST_F(ControllerProgram, ADesktopsFansByTheirHardwareNamesAndWhereTheirLimitsCo
         << desktop.out;
 }
 
+TEST_F(ControllerProgram, FansOfTheirOwnAndCurvesOnChannelsAreToldBelowThePresets) {
+    nct6775Desktop(machine);
+    const std::string store = folder.path() + "/config/com.tesvane.VentoralController";
+    fs::create_directories(store);
+    std::ofstream(store + "/com.tesvane.customPresets.v1")
+        << R"j([{"id":"7C1D3F0E-2B7A-4F55-9E0A-3D2C1B0A9F8E","name":"Case","sensorBinding":)j"
+           R"j("CPU Average","controlPoints":[{"id":"0D6B2F1A-4E3C-4B5A-8C7D-6E5F4A3B2C1D",)j"
+           R"j("temperature":40,"rpmPercentage":20}],"isLinked":true,"sensorChannels":[{"id":)j"
+           R"j("/devices/pci0000:00/0000:00:18.3:k10temp:temp1","name":"k10temp Tctl CPU"},)j"
+           R"j({"id":"/devices/gone:nvme:temp1","name":"nvme Composite SSD"}],)j"
+           R"j("sensorMix":"hottest","hysteresis":3,"rampDownPercentPerSecond":5}])j";
+    std::ofstream(store + "/com.tesvane.fanPresets.v1")
+        << R"j({"/devices/platform/nct6775.656:nct6775:fan1":{"builtin":{"_0":"Max (Full Blast)"}},)j"
+           R"j("/devices/platform/nct6775.656:nct6775:fan2":{"custom":{"_0":)j"
+           R"j("7C1D3F0E-2B7A-4F55-9E0A-3D2C1B0A9F8E"}}})j";
+    auto result = run({"--verify"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(
+        result.out.find(
+            "  • Preset [Max (Full Blast)]: Target RPM = 3300 | Mode = Manual Forced\n"
+            "  • Fan [nct6775 Fan 1] follows its own preset: Max (Full Blast) | Target RPM = 6500 "
+            "| Mode = Manual Forced\n"
+            "  • Fan [nct6775 Fan 2] follows its own preset: Case | Target RPM = 2260 | Mode = "
+            "Manual Forced\n"
+            "  • Curve [Case] follows the hottest of: k10temp Tctl CPU 48.2°C, nvme Composite SSD "
+            "N/A | Hysteresis: 3.0°C | Ramp: up no limit, down 5 %/s\n\n"),
+        std::string::npos)
+        << result.out;
+}
+
 TEST_F(ControllerProgram, ModesAreMatchedExactlyAndHelpIsOffered) {
     fanlessMachine(machine);
     auto both = run({"--install-helper", "--verify"}); // the report wins
