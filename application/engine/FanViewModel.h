@@ -257,6 +257,8 @@ public:
     // Whether some fan's curve, its own or the selection's, follows temperature channels: then
     // every channel is read, not only the summary ones.
     bool curvesFollowChannels() const;
+    // What the fans listed now that follow a preset of their own follow.
+    std::vector<ActivePresetSelection> ownSelections() const;
     double sliderRPM(const FanInfo& fan) const;
     void toggleLinkedManualControl();
     void syncManualRPM(const TelemetrySnapshot& snapshot);
@@ -376,6 +378,8 @@ private:
     }
     void alignLinkedFans(const FanInfo& leader, float value);
     void publishFanLimits(std::vector<FanLimitsInfo> limits);
+    // The manual speeds to store: a fan with its own preset keeps the one it had before.
+    ManualRPMMap manualToSave() const;
     // Says which curves run their fans at full speed for want of a reading; unsays it after.
     void noteLostSensors(const std::vector<LostCurveSensors>& lost);
     TimePoint now() const { return collaborators_.now(); }
@@ -416,6 +420,7 @@ private:
     TelemetryDemand demand_;
     Published<std::vector<FanLimitsInfo>> fanLimits_{{}, &FanViewModel::fanLimitsChanged};
     Published<FanAssignments> fanAssignments_{{}, &FanViewModel::fanAssignmentsChanged};
+    FanKeys hardwareFanKeys_; // none apply to the simulated fans
     std::optional<std::string> lostSensorsMessage_;
     std::map<std::int64_t, double> assumedFanDuties_;
     Published<FanCalibrationStatus> calibration_{{}, &FanViewModel::calibrationChanged};
@@ -426,6 +431,8 @@ private:
     TimePoint lastTickTime_;
     std::optional<TelemetrySnapshot> latestSnapshot_;
     std::optional<bool> latestSnapshotIsSimulated_;
+    // Whether the last snapshot read every temperature channel, not only the summary ones.
+    bool latestSnapshotHasEveryChannel_ = false;
     bool sudoFallbackConfirmedUnavailable_ = false;
     FanController controller_{collaborators_.presetManager};
     std::optional<std::string> contestMessage_; // why a fan is left to another program

@@ -6,7 +6,10 @@
 
 namespace ventoral {
 void FanViewModel::evaluatePresetRules(bool userInitiated) {
-    if (!latestSnapshot_ || latestSnapshotIsSimulated_ != isSimulatedMode_.value) {
+    // A curve just chosen may follow a channel the last poll had no need to read.
+    const bool lacksChannels =
+        !isSimulatedMode_.value && !latestSnapshotHasEveryChannel_ && curvesFollowChannels();
+    if (!latestSnapshot_ || latestSnapshotIsSimulated_ != isSimulatedMode_.value || lacksChannels) {
         TelemetrySnapshot fresh;
         if (isSimulatedMode_.value) {
             fresh = collaborators_.sim.readSnapshot();
@@ -17,7 +20,9 @@ void FanViewModel::evaluatePresetRules(bool userInitiated) {
         fresh.timestamp = now();
         latestSnapshot_ = fresh;
         latestSnapshotIsSimulated_ = isSimulatedMode_.value;
+        latestSnapshotHasEveryChannel_ = true;
     }
+    controller_.setFanKeys(isSimulatedMode_.value ? FanKeys{} : hardwareFanKeys_);
     ControlPass pass =
         controller_.decide(fans_.value, *latestSnapshot_, manualRPM_.value, activeSelection_.value);
     for (const FanCommand& command : pass.commands) {
@@ -55,6 +60,21 @@ void FanViewModel::noteLostSensors(const std::vector<LostCurveSensors>& lost) {
     lostSensorsMessage_.reset();
 }
 
+ManualRPMMap FanViewModel::manualToSave() const {
+    // The sliders of fans with their own preset show that preset; what is saved for them is
+    // what they had under the fixed speeds.
+    ManualRPMMap manual = manualRPM_.value;
+    const ManualRPMMap saved = collaborators_.presetManager.savedManualRPM();
+    for (std::int64_t fan : controller_.fansWithOwnPreset(fans_.value)) {
+        if (auto speed = saved.find(fan); speed != saved.end()) {
+            manual[fan] = speed->second;
+        } else {
+            manual.erase(fan);
+        }
+    }
+    return manual;
+}
+
 void FanViewModel::publishFanLimits(std::vector<FanLimitsInfo> limits) {
     FanKeys keys;
     for (const FanLimitsInfo& fan : limits) {
@@ -62,7 +82,8 @@ void FanViewModel::publishFanLimits(std::vector<FanLimitsInfo> limits) {
             keys[fan.index] = fan.identity;
         }
     }
-    controller_.setFanKeys(std::move(keys));
+    hardwareFanKeys_ = std::move(keys);
+    controller_.setFanKeys(isSimulatedMode_.value ? FanKeys{} : hardwareFanKeys_);
     publish(fanLimits_, std::move(limits));
 }
 
@@ -89,10 +110,29 @@ void FanViewModel::setFanPreset(std::int64_t fanIndex,
     }
     releaseContestedFans();
     auto& store = collaborators_.presetManager;
+    if (!kept) {
+        // Back under the fixed speeds: at the speed it had there, not the one it had of its own.
+        const ManualRPMMap saved = store.savedManualRPM();
+        if (auto speed = saved.find(fanIndex); speed != saved.end()) {
+            ManualRPMMap manual = manualRPM_.value;
+            manual[fanIndex] = speed->second;
+            publish(manualRPM_, std::move(manual));
+        }
+    }
     store.setFanAssignment(fanKey(controller_.fanKeys(), fanIndex), kept);
     publish(fanAssignments_, store.fanAssignments());
     evaluatePresetRules(true);
     rescheduleTimerIfNeeded();
+}
+
+std::vector<ActivePresetSelection> FanViewModel::ownSelections() const {
+    std::vector<ActivePresetSelection> own;
+    for (const FanInfo& fan : fans_.value) {
+        if (auto assignment = fanAssignment(fan.id)) {
+            own.push_back(assignment->selection);
+        }
+    }
+    return own;
 }
 
 bool FanViewModel::curvesFollowChannels() const {
@@ -104,9 +144,9 @@ bool FanViewModel::curvesFollowChannels() const {
                                   [&](const auto& p) { return p.id == selection.customId(); });
         return curve != customPresets_.value.end() && curve->source.followsChannels();
     };
+    const auto own = ownSelections();
     return followsChannels(activeSelection_.value) ||
-           std::any_of(fanAssignments_.value.begin(), fanAssignments_.value.end(),
-                       [&](const auto& own) { return followsChannels(own.second.selection); });
+           std::any_of(own.begin(), own.end(), followsChannels);
 }
 
 // The user has seen the banner. The message belongs to a trip, so it goes with it; a later
@@ -128,13 +168,11 @@ void FanViewModel::checkSafetyWatchdog() {
     publish(isSafetyTripped_, step.state.tripped);
     publish(safetyMessage_, step.state.message);
     if (step.switchToAutomatic) {
-        // Every fan back to Auto, those with a preset of their own too.
+        // Every fan back to Auto, those with a preset of their own too, as the selection is.
         auto& store = collaborators_.presetManager;
-        for (const auto& [key, own] : store.fanAssignments()) {
-            if (!own.selection.isAutomatic()) {
-                store.setFanAssignment(key, std::nullopt);
-            }
-        }
+        FanAssignments kept = store.fanAssignments();
+        std::erase_if(kept, [](const auto& own) { return !own.second.selection.isAutomatic(); });
+        store.saveFanAssignments(kept);
         publish(fanAssignments_, store.fanAssignments());
         selectPreset(ActivePresetSelection::builtin(BuiltinPresetType::automatic));
     }
@@ -150,9 +188,10 @@ void FanViewModel::selectPreset(const ActivePresetSelection& selection) {
         latestSnapshot_->sensors.empty()) {
         TelemetrySnapshot fresh;
         fresh.fans = collaborators_.smc.readFans();
-        fresh.sensors = collaborators_.smc.readThermalSensors(!curvesFollowChannels());
+        fresh.sensors = collaborators_.smc.readThermalSensors(true);
         fresh.timestamp = now();
         latestSnapshot_ = fresh;
+        latestSnapshotHasEveryChannel_ = false;
         publish(cpuTemperature_, fresh.cpuTemperature());
         publish(gpuTemperature_, fresh.gpuTemperature());
         publish(aneTemperature_, fresh.aneTemperature());
@@ -194,7 +233,7 @@ void FanViewModel::setManualRPM(std::int64_t fanIndex, float rpm) {
         }
         publish(manualRPM_, std::move(manual));
     }
-    collaborators_.presetManager.saveManualRPM(manualRPM_.value);
+    collaborators_.presetManager.saveManualRPM(manualToSave());
     selectPreset(ActivePresetSelection::manualFixed());
 }
 
@@ -218,7 +257,7 @@ void FanViewModel::toggleLinkedManualControl() {
     publish(manualRPM_, std::move(manual));
     alignLinkedFans(leader, value);
     if (activeSelection_.value.kind() == ActivePresetSelection::Kind::manualFixed) {
-        collaborators_.presetManager.saveManualRPM(manualRPM_.value);
+        collaborators_.presetManager.saveManualRPM(manualToSave());
         evaluatePresetRules(true);
     }
 }

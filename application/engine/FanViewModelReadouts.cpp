@@ -57,9 +57,9 @@ std::string FanViewModel::menuBarLabelGuide() const {
 }
 
 bool FanViewModel::isManualOrCurveOverride() const {
+    const auto own = ownSelections();
     return !activeSelection_.value.isAutomatic() ||
-           std::any_of(fanAssignments_.value.begin(), fanAssignments_.value.end(),
-                       [](const auto& own) { return !own.second.selection.isAutomatic(); });
+           std::any_of(own.begin(), own.end(), [](const auto& s) { return !s.isAutomatic(); });
 }
 
 std::optional<double> FanViewModel::measuredBatteryTemperature() const {

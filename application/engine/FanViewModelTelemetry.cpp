@@ -144,13 +144,15 @@ void FanViewModel::lightPoll() {
                              m.trioCenterSlot == TrioCenterSlot::powerWatts);
     TelemetrySnapshot snapshot;
     snapshot.fans = collaborators_.smc.readFans();
+    const bool everyChannel = needsTemps && curvesFollowChannels();
     if (needsTemps) {
-        snapshot.sensors = collaborators_.smc.readThermalSensors(!curvesFollowChannels());
+        snapshot.sensors = collaborators_.smc.readThermalSensors(!everyChannel);
     }
     snapshot.timestamp = now();
     auto light = collaborators_.powerService.readLightweightMenuBarState(needsSystemWatts);
     latestSnapshot_ = snapshot;
     latestSnapshotIsSimulated_ = false;
+    latestSnapshotHasEveryChannel_ = everyChannel;
     readAssumedFanDuties();
     publish(fans_, snapshot.fans);
     if (needsTemps) {
@@ -172,6 +174,7 @@ void FanViewModel::lightPoll() {
 
 void FanViewModel::fullPoll() {
     TelemetrySnapshot snapshot;
+    bool everyChannel = true; // the simulation has no other
     PowerTelemetrySnapshot power;
     BatteryStateSnapshot battery = batteryState_.value;
     BatteryHealthSnapshot health;
@@ -186,8 +189,8 @@ void FanViewModel::fullPoll() {
         apps = simulated.topApps;
     } else {
         snapshot.fans = collaborators_.smc.readFans();
-        snapshot.sensors = collaborators_.smc.readThermalSensors(!needsAllThermalSensors() &&
-                                                                 !curvesFollowChannels());
+        everyChannel = needsAllThermalSensors() || curvesFollowChannels();
+        snapshot.sensors = collaborators_.smc.readThermalSensors(!everyChannel);
         snapshot.timestamp = now();
         auto reading = collaborators_.powerService.readAll(
             false, needsTopEnergyApps(),
@@ -199,6 +202,7 @@ void FanViewModel::fullPoll() {
     }
     latestSnapshot_ = snapshot;
     latestSnapshotIsSimulated_ = isSimulatedMode_.value;
+    latestSnapshotHasEveryChannel_ = everyChannel;
     readAssumedFanDuties();
     publish(fans_, snapshot.fans);
     if (needsAllThermalSensors() || sensors_.value.empty() || isSimulatedMode_.value) {

@@ -116,8 +116,15 @@ void writeOwnPresetLines(std::ostream& out, VerificationSources& s,
             out << (i > 0 ? ", " : "") << (channel.name.empty() ? channel.id : channel.name) << " "
                 << formatted(one.temperature, "%.1f\u00B0C");
         }
-        out << " | Hysteresis: " << cformat("%.1f", curve.hysteresis) << "\u00B0C | Ramp: up "
-            << rampText(curve.rampUp) << ", down " << rampText(curve.rampDown) << "\n";
+        out << " | Hysteresis: "
+            << (curve.hysteresis > 0 ? cformat("%.1f\u00B0C", curve.hysteresis) : "none")
+            << " | Ramp: up " << rampText(curve.rampUp) << ", down " << rampText(curve.rampDown)
+            << "\n";
+    }
+    for (const LostCurveSensors& lost : pass.lostSensors) {
+        if (lost.allGone) {
+            out << "  \u2022 " << ControlText::curveSensorsGone(lost) << "\n";
+        }
     }
 }
 

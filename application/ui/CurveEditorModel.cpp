@@ -1,5 +1,6 @@
 #include "application/ui/CurveEditorModel.h"
 
+#include "application/ui/DashboardPresenter.h"
 #include "application/ui/EngineRecords.h"
 #include "core/telemetry/TelemetrySnapshot.h"
 
@@ -23,16 +24,21 @@ QString edgeLegend(double temperature) {
 
 namespace {
 
-struct LimitSpec {
+struct LimitField {
     const char* field;
     double CurveEditorState::*member;
     double most;
+    std::string_view title;
+    std::string_view unit;
 };
 
-constexpr LimitSpec limitSpecs[] = {
-    {"hysteresis", &CurveEditorState::hysteresis, CurveLimits::maxHysteresis},
-    {"rampUp", &CurveEditorState::rampUp, CurveLimits::maxRampPerSecond},
-    {"rampDown", &CurveEditorState::rampDown, CurveLimits::maxRampPerSecond},
+constexpr LimitField limitFields[] = {
+    {"hysteresis", &CurveEditorState::hysteresis, CurveLimits::maxHysteresis,
+     CurveEditorText::hysteresis, CurveEditorText::degrees},
+    {"rampUp", &CurveEditorState::rampUp, CurveLimits::maxRampPerSecond, CurveEditorText::rampUp,
+     CurveEditorText::percentPerSecond},
+    {"rampDown", &CurveEditorState::rampDown, CurveLimits::maxRampPerSecond,
+     CurveEditorText::rampDown, CurveEditorText::percentPerSecond},
 };
 
 const std::vector<ThermalSensor> noSensors;
@@ -86,12 +92,14 @@ void CurveEditorModel::setPlotHeight(double height) {
 
 QVariantMap CurveEditorModel::texts() const {
     namespace T = CurveEditorText;
-    return {{"subtitle", text(T::subtitle)},       {"newCurve", text(T::newCurve)},
-            {"sensor", text(T::sensor)},           {"namePlaceholder", text(T::namePlaceholder)},
-            {"deleteTitle", text(T::deleteTitle)}, {"hysteresis", text(T::hysteresis)},
-            {"rampUp", text(T::rampUp)},           {"rampDown", text(T::rampDown)},
-            {"degrees", text(T::degrees)},         {"percentPerSecond", text(T::percentPerSecond)},
-            {"noLimit", text(T::noLimit)},         {"limitsHint", text(T::limitsHint)}};
+    return {{"subtitle", text(T::subtitle)},
+            {"newCurve", text(T::newCurve)},
+            {"sensor", text(T::sensor)},
+            {"namePlaceholder", text(T::namePlaceholder)},
+            {"deleteTitle", text(T::deleteTitle)},
+            {"noLimit", text(T::noLimit)},
+            {"limitsHint", text(T::limitsHint)},
+            {"filterPlaceholder", text(DashboardText::filterPlaceholder)}};
 }
 
 QString CurveEditorModel::title() const {
@@ -179,17 +187,18 @@ bool CurveEditorModel::isMeasured(TargetSensorBinding binding) const {
     return false;
 }
 
-std::optional<double> CurveEditorModel::currentTemperature() const {
-    if (!adapter_) {
+std::optional<double> CurveEditorModel::summaryTemperature(TargetSensorBinding binding) const {
+    if (!adapter_ || !isMeasured(binding)) {
         return std::nullopt;
     }
     const FanViewModel& e = adapter_->engine();
-    std::optional<double> binding;
-    if (isMeasured(state_.sensorBinding)) {
-        binding = CurveEditor::currentSensorTemp(state_.sensorBinding, e.cpuTemperature(),
-                                                 e.gpuTemperature(), e.aneTemperature());
-    }
-    return CurveEditor::sourceTemperature(state_, e.sensors(), binding);
+    return CurveEditor::currentSensorTemp(binding, e.cpuTemperature(), e.gpuTemperature(),
+                                          e.aneTemperature());
+}
+
+std::optional<double> CurveEditorModel::currentTemperature() const {
+    return CurveEditor::sourceTemperature(state_, sensors(),
+                                          summaryTemperature(state_.sensorBinding));
 }
 
 const std::vector<ThermalSensor>& CurveEditorModel::sensors() const {
@@ -198,7 +207,7 @@ const std::vector<ThermalSensor>& CurveEditorModel::sensors() const {
 
 std::vector<SourceChoice> CurveEditorModel::choices() const {
     return CurveEditor::sourceChoices(
-        sensors(), [this](TargetSensorBinding binding) { return isMeasured(binding); });
+        sensors(), [this](TargetSensorBinding binding) { return summaryTemperature(binding); });
 }
 
 QVariantList CurveEditorModel::sourceChoices() const {
@@ -227,7 +236,7 @@ void CurveEditorModel::setSourceIndex(int index) {
 }
 
 QString CurveEditorModel::sourceTitle() const {
-    return qtext(CurveEditor::sourceTitle(state_));
+    return qtext(CurveEditor::sourceDisplayTitle(state_, choices()));
 }
 
 QVariantList CurveEditorModel::mixEntries() const {
@@ -242,6 +251,38 @@ QVariantList CurveEditorModel::mixEntries() const {
     return list;
 }
 
+QVariantList CurveEditorModel::mixGroups() const {
+    const auto entries = CurveEditor::mixEntries(state_, sensors());
+    QVariantList groups;
+    for (const auto& [section, members] :
+         CurveEditor::mixGroups(entries, mixFilter_.toStdString())) {
+        QVariantList list;
+        for (std::size_t i : members) {
+            const MixEntry& entry = entries[i];
+            const QString title =
+                qtext(entry.channel.name.empty() ? entry.channel.id : entry.channel.name);
+            list.push_back(QVariantMap{{"index", static_cast<int>(i)},
+                                       {"title", title},
+                                       {"reading", qtext(entry.reading)},
+                                       {"checked", entry.checked},
+                                       {"accessibleName", title + ", " + qtext(entry.reading)}});
+        }
+        groups.push_back(QVariantMap{{"section", qtext(section)}, {"entries", list}});
+    }
+    return groups;
+}
+
+void CurveEditorModel::setMixFilter(const QString& filter) {
+    if (filter != mixFilter_) {
+        mixFilter_ = filter;
+        emit changed();
+    }
+}
+
+bool CurveEditorModel::offersMixFilter() const {
+    return CurveEditor::mixEntries(state_, sensors()).size() > CurveEditor::mixFilterFrom;
+}
+
 void CurveEditorModel::toggleMix(int index) {
     const auto entries = CurveEditor::mixEntries(state_, sensors());
     if (index < 0 || index >= static_cast<int>(entries.size())) {
@@ -252,23 +293,32 @@ void CurveEditorModel::toggleMix(int index) {
     setState(std::move(next));
 }
 
-QVariantMap CurveEditorModel::limits() const {
-    QVariantMap map;
-    for (const auto& [field, value] : limitFields_) {
-        map.insert(field, QVariantMap{{"text", value.text}, {"error", value.error}});
+QVariantList CurveEditorModel::limits() const {
+    QVariantList list;
+    for (const LimitField& limit : limitFields) {
+        const QString field = QLatin1String(limit.field);
+        const QString title = text(limit.title);
+        const QString unit = text(limit.unit);
+        const auto& typed = limitTexts_.at(field);
+        list.push_back(QVariantMap{{"field", field},
+                                   {"title", title},
+                                   {"unit", unit},
+                                   {"accessibleName", title + " (" + unit + ")"},
+                                   {"text", typed.text},
+                                   {"error", typed.error}});
     }
-    return map;
+    return list;
 }
 
 void CurveEditorModel::setLimit(const QString& field, const QString& text) {
-    for (const LimitSpec& spec : limitSpecs) {
-        if (field != QLatin1String(spec.field)) {
+    for (const LimitField& limit : limitFields) {
+        if (field != QLatin1String(limit.field)) {
             continue;
         }
-        const LimitInput input = CurveEditor::parseLimit(text.toStdString(), spec.most);
-        limitFields_[field] = {text, qtext(input.error)};
+        const LimitInput input = CurveEditor::parseLimit(text.toStdString(), limit.most);
+        limitTexts_[field] = {text, qtext(input.error)};
         if (input.value) {
-            state_.*spec.member = *input.value;
+            state_.*limit.member = *input.value;
         }
         emit changed();
         return;
@@ -277,15 +327,15 @@ void CurveEditorModel::setLimit(const QString& field, const QString& text) {
 }
 
 void CurveEditorModel::resetLimitTexts() {
-    limitFields_.clear();
-    for (const LimitSpec& spec : limitSpecs) {
-        limitFields_[QLatin1String(spec.field)] = {
-            qtext(CurveEditor::limitText(state_.*spec.member)), {}};
+    limitTexts_.clear();
+    for (const LimitField& limit : limitFields) {
+        limitTexts_[QLatin1String(limit.field)] = {
+            qtext(CurveEditor::limitText(state_.*limit.member)), {}};
     }
 }
 
 QString CurveEditorModel::saveProblem() const {
-    for (const auto& [field, value] : limitFields_) {
+    for (const auto& [field, value] : limitTexts_) {
         if (!value.error.isEmpty()) {
             return value.error;
         }

@@ -31,11 +31,17 @@ class CurveEditorModel : public QObject {
     Q_PROPERTY(QVariantList sourceChoices READ sourceChoices NOTIFY changed)
     Q_PROPERTY(int sourceIndex READ sourceIndex WRITE setSourceIndex NOTIFY changed)
     Q_PROPERTY(QString sourceTitle READ sourceTitle NOTIFY changed)
-    // A mix is being chosen: its checklist, each entry's title, section, reading and checked.
+    // A mix is being chosen: its checklist, each entry's title, section, reading and checked;
+    // the same filtered and grouped: each group's section and entries (with their index).
     Q_PROPERTY(bool choosesMix READ choosesMix NOTIFY changed)
     Q_PROPERTY(QVariantList mixEntries READ mixEntries NOTIFY changed)
-    // The hysteresis and ramp fields: each one's text and error, by field name.
-    Q_PROPERTY(QVariantMap limits READ limits NOTIFY changed)
+    Q_PROPERTY(QVariantList mixGroups READ mixGroups NOTIFY changed)
+    Q_PROPERTY(QString mixFilter READ mixFilter WRITE setMixFilter NOTIFY changed)
+    // Enough channels to want the filter.
+    Q_PROPERTY(bool offersMixFilter READ offersMixFilter NOTIFY changed)
+    // The hysteresis and ramp fields, in order: each one's field, title, unit, accessible name,
+    // text and error.
+    Q_PROPERTY(QVariantList limits READ limits NOTIFY changed)
     // Why the curve cannot be saved now; empty when it can.
     Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY changed)
     // Each: temperature, percentage, x, y, active, label, labelDx, labelDy.
@@ -74,7 +80,11 @@ public:
     QString sourceTitle() const;
     bool choosesMix() const { return state_.choosesMix; }
     QVariantList mixEntries() const;
-    QVariantMap limits() const;
+    QVariantList mixGroups() const;
+    QString mixFilter() const { return mixFilter_; }
+    void setMixFilter(const QString& filter);
+    bool offersMixFilter() const;
+    QVariantList limits() const;
     QString saveProblem() const;
     QVariantList points() const;
     QVariantList curve() const;
@@ -114,6 +124,8 @@ private:
     // The binding's temperature where a sensor of its own gives it; none where it only follows
     // the CPU's.
     std::optional<double> currentTemperature() const;
+    // A summary reading where a sensor of its own gives it.
+    std::optional<double> summaryTemperature(TargetSensorBinding binding) const;
     bool isMeasured(TargetSensorBinding binding) const;
     void followSelection();
     void forgetIfDeleted();
@@ -122,11 +134,12 @@ private:
     const std::vector<ThermalSensor>& sensors() const;
     // The fields show the state's limits again.
     void resetLimitTexts();
-    struct LimitField {
+    struct TypedLimit {
         QString text;
         QString error;
     };
-    std::map<QString, LimitField> limitFields_;
+    std::map<QString, TypedLimit> limitTexts_;
+    QString mixFilter_;
 
     QPointer<EngineAdapter> adapter_;
     CurveEditorState state_;

@@ -5,9 +5,11 @@
 
 #include <Qt>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace ventoral {
 namespace {
@@ -31,9 +33,41 @@ constexpr SensorCategory pickerCategoryOrder[] = {SensorCategory::cpu,     Senso
                                                   SensorCategory::storage, SensorCategory::system,
                                                   SensorCategory::battery, SensorCategory::ane};
 
+// "0000:04:00.0" of "/devices/pci0000:00/0000:00:02.1/0000:04:00.0:nvme:temp1".
+std::string deviceOf(const std::string& identity) {
+    const auto chip = identity.rfind(':', identity.rfind(':') - 1);
+    const std::string device = chip == std::string::npos ? identity : identity.substr(0, chip);
+    const auto slash = device.rfind('/');
+    return slash == std::string::npos ? device : device.substr(slash + 1);
+}
+
 std::string readingText(const ThermalSensor& sensor) {
     return isPlausibleTemperature(sensor.temperature) ? cformat("%.1f \u00B0C", sensor.temperature)
                                                       : std::string(CurveEditorText::noReading);
+}
+
+// Every channel in picker order, each with the name it is shown by: its own, or where another
+// has the same name, with its device too ("nvme Composite SSD (0000:04:00.0)").
+std::vector<std::pair<const ThermalSensor*, std::string>>
+namedChannels(const std::vector<ThermalSensor>& sensors) {
+    std::map<std::string, int> uses;
+    for (const ThermalSensor& sensor : sensors) {
+        ++uses[sensor.name];
+    }
+    std::vector<std::pair<const ThermalSensor*, std::string>> named;
+    for (SensorCategory category : pickerCategoryOrder) {
+        for (const ThermalSensor& sensor : sensors) {
+            if (sensor.category != category) {
+                continue;
+            }
+            std::string name = sensor.name;
+            if (uses[sensor.name] > 1) {
+                name += " (" + deviceOf(sensor.id) + ")";
+            }
+            named.emplace_back(&sensor, std::move(name));
+        }
+    }
+    return named;
 }
 
 } // namespace
@@ -151,34 +185,37 @@ std::string currentLegend(TargetSensorBinding binding, std::optional<double> tem
                         : std::string(PowerText::missingValue));
 }
 
-std::vector<SourceChoice> sourceChoices(const std::vector<ThermalSensor>& sensors,
-                                        const std::function<bool(TargetSensorBinding)>& measured) {
+std::vector<SourceChoice>
+sourceChoices(const std::vector<ThermalSensor>& sensors,
+              const std::function<std::optional<double>(TargetSensorBinding)>& summary) {
     using Kind = SourceChoice::Kind;
     std::vector<SourceChoice> choices;
-    const std::string summary(CurveEditorText::summarySection);
+    const std::string summarySection(CurveEditorText::summarySection);
     for (TargetSensorBinding binding : allTargetSensorBindings) {
+        const auto reading = summary(binding);
         choices.push_back({Kind::binding,
                            binding,
                            {},
-                           bindingPickerTitle(binding, measured(binding)),
-                           summary,
-                           ""});
+                           SensorCategory::cpu,
+                           bindingPickerTitle(binding, reading.has_value()),
+                           summarySection,
+                           reading ? cformat("%.1f \u00B0C", *reading) : std::string()});
     }
-    for (SensorCategory category : pickerCategoryOrder) {
-        for (const ThermalSensor& sensor : sensors) {
-            if (sensor.category == category) {
-                choices.push_back({Kind::channel,
-                                   {},
-                                   {sensor.id, sensor.name},
-                                   sensor.name,
-                                   std::string(rawValue(category)),
-                                   readingText(sensor)});
-            }
-        }
+    for (const auto& [sensor, name] : namedChannels(sensors)) {
+        choices.push_back({Kind::channel,
+                           {},
+                           {sensor->id, name},
+                           sensor->category,
+                           name,
+                           std::string(rawValue(sensor->category)),
+                           readingText(*sensor)});
     }
     const std::string mix(CurveEditorText::mixSection);
-    choices.push_back({Kind::hottest, {}, {}, std::string(CurveEditorText::hottestOf), mix, ""});
-    choices.push_back({Kind::average, {}, {}, std::string(CurveEditorText::averageOf), mix, ""});
+    const auto mixChoice = [&](Kind kind, std::string_view title) {
+        return SourceChoice{kind, {}, {}, SensorCategory::cpu, std::string(title), mix, ""};
+    };
+    choices.push_back(mixChoice(Kind::hottest, CurveEditorText::hottestOf));
+    choices.push_back(mixChoice(Kind::average, CurveEditorText::averageOf));
     return choices;
 }
 
@@ -210,6 +247,10 @@ void chooseSource(CurveEditorState& state, const SourceChoice& choice) {
     case SourceChoice::Kind::channel:
         state.source = {{choice.channel}, SensorMix::hottest};
         state.choosesMix = false;
+        state.sensorBinding = choice.category == SensorCategory::gpu ? TargetSensorBinding::gpuPeak
+                              : choice.category == SensorCategory::ane
+                                  ? TargetSensorBinding::ane
+                                  : TargetSensorBinding::cpuAverage;
         return;
     case SourceChoice::Kind::hottest:
     case SourceChoice::Kind::average:
@@ -227,15 +268,11 @@ std::vector<MixEntry> mixEntries(const CurveEditorState& state,
                            [&](const CurveChannel& c) { return c.id == id; });
     };
     std::vector<MixEntry> entries;
-    for (SensorCategory category : pickerCategoryOrder) {
-        for (const ThermalSensor& sensor : sensors) {
-            if (sensor.category == category) {
-                entries.push_back({{sensor.id, sensor.name},
-                                   std::string(rawValue(category)),
-                                   readingText(sensor),
-                                   chosen(sensor.id)});
-            }
-        }
+    for (const auto& [sensor, name] : namedChannels(sensors)) {
+        entries.push_back({{sensor->id, name},
+                           std::string(rawValue(sensor->category)),
+                           readingText(*sensor),
+                           chosen(sensor->id)});
     }
     // A chosen channel that is gone stays in the list, so that it can be unticked.
     for (const CurveChannel& channel : state.source.channels) {
@@ -245,6 +282,32 @@ std::vector<MixEntry> mixEntries(const CurveEditorState& state,
         }
     }
     return entries;
+}
+
+std::vector<std::pair<std::string, std::vector<std::size_t>>>
+mixGroups(const std::vector<MixEntry>& entries, std::string_view filter) {
+    const auto lower = [](std::string_view text) {
+        std::string out(text);
+        std::transform(out.begin(), out.end(), out.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return out;
+    };
+    const std::string wanted = lower(trimWhitespace(filter));
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> groups;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const MixEntry& entry = entries[i];
+        const bool matches = wanted.empty() || entry.checked ||
+                             lower(entry.channel.name).find(wanted) != std::string::npos ||
+                             lower(entry.section).find(wanted) != std::string::npos;
+        if (!matches) {
+            continue;
+        }
+        if (groups.empty() || groups.back().first != entry.section) {
+            groups.push_back({entry.section, {}});
+        }
+        groups.back().second.push_back(i);
+    }
+    return groups;
 }
 
 void toggleMixChannel(CurveEditorState& state, const CurveChannel& channel) {
@@ -277,8 +340,21 @@ std::optional<double> sourceTemperature(const CurveEditorState& state,
     return readSource(state.source, sensors).temperature;
 }
 
+std::string sourceDisplayTitle(const CurveEditorState& state,
+                               const std::vector<SourceChoice>& choices) {
+    const std::size_t chosen = chosenSource(state, choices);
+    if (chosen < choices.size() && choices[chosen].kind == SourceChoice::Kind::binding) {
+        return choices[chosen].title;
+    }
+    return sourceTitle(state);
+}
+
 std::string currentSourceLegend(const CurveEditorState& state, std::optional<double> temperature) {
-    return std::string(CurveEditorText::currentPrefix) + sourceTitle(state) + ": " +
+    std::string title = sourceTitle(state);
+    if (state.choosesMix || state.source.channels.size() > 1) {
+        title[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[0])));
+    }
+    return std::string(CurveEditorText::currentPrefix) + title + ": " +
            (temperature ? std::to_string(rounded(*temperature)) + "\u00B0C"
                         : std::string(PowerText::missingValue));
 }

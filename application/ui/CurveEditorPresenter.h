@@ -96,7 +96,8 @@ struct SourceChoice {
     Kind kind = Kind::binding;
     TargetSensorBinding binding = TargetSensorBinding::cpuAverage;
     CurveChannel channel;
-    std::string title;   // "k10temp Tctl"
+    SensorCategory category = SensorCategory::cpu; // a channel's
+    std::string title;                             // "k10temp Tctl"
     std::string section; // "Summary", a category's title, "Several sensors"
     std::string reading; // "48.3 °C"; empty where there is none
     friend bool operator==(const SourceChoice&, const SourceChoice&) = default;
@@ -143,20 +144,32 @@ double currentSensorTemp(TargetSensorBinding binding, double cpu, double gpu, do
 std::string currentLegend(TargetSensorBinding binding, std::optional<double> temperature);
 
 // The sensor picker: the three summary readings, every channel by category (CPU, graphics,
-// storage, board and the rest) with its reading, then the two mixes. `measured` tells the
-// summary readings that have a sensor of their own.
-std::vector<SourceChoice> sourceChoices(const std::vector<ThermalSensor>& sensors,
-                                        const std::function<bool(TargetSensorBinding)>& measured);
+// storage, board and the rest) with its reading, then the two mixes. `summary` gives a summary
+// reading where a sensor of its own measures it. Channels of the same name are told apart by
+// their device.
+std::vector<SourceChoice>
+sourceChoices(const std::vector<ThermalSensor>& sensors,
+              const std::function<std::optional<double>(TargetSensorBinding)>& summary);
 // The entry the state shows; the first when none matches.
 std::size_t chosenSource(const CurveEditorState& state, const std::vector<SourceChoice>& choices);
-// Picks an entry: a mix keeps the channels already chosen and asks for more.
+// Picks an entry: a mix keeps the channels already chosen and asks for more. A channel also
+// sets the summary binding of its kind, which an older version follows instead.
 void chooseSource(CurveEditorState& state, const SourceChoice& choice);
 // The mix's checklist: every channel, and those chosen that are gone, in picker order.
 std::vector<MixEntry> mixEntries(const CurveEditorState& state,
                                  const std::vector<ThermalSensor>& sensors);
 void toggleMixChannel(CurveEditorState& state, const CurveChannel& channel);
+// From this many channels on, the checklist offers a filter.
+inline constexpr std::size_t mixFilterFrom = 12;
+// The checklist's entries that match `filter` (in their name or category, ignoring case; a
+// ticked one always), grouped by category in order: each group's title and entry positions.
+std::vector<std::pair<std::string, std::vector<std::size_t>>>
+mixGroups(const std::vector<MixEntry>& entries, std::string_view filter);
 // "CPU Average", "k10temp Tctl", "Hottest of 3 sensors".
 std::string sourceTitle(const CurveEditorState& state);
+// The closed picker's text: a summary reading as its entry says it, else the source's title.
+std::string sourceDisplayTitle(const CurveEditorState& state,
+                               const std::vector<SourceChoice>& choices);
 // The temperature the chosen source gives now; none where it gives none.
 std::optional<double> sourceTemperature(const CurveEditorState& state,
                                         const std::vector<ThermalSensor>& sensors,

@@ -170,9 +170,8 @@ std::vector<FanFollowChoice> fanFollowChoices(const ActivePresetSelection& activ
                                               const std::vector<CustomCurvePreset>& curves,
                                               float manualRPM) {
     std::vector<FanFollowChoice> choices;
-    choices.push_back(
-        {text(DashboardText::followsActive) + " (" + presetTitle(active, curves) + ")", "",
-         std::nullopt});
+    choices.push_back({text(DashboardText::followsActive) + ": " + presetTitle(active, curves), "",
+                       std::nullopt});
     for (BuiltinPresetType type : allBuiltinPresetTypes) {
         choices.push_back({std::string(rawValue(type)), text(DashboardText::builtinSection),
                            FanAssignment{ActivePresetSelection::builtin(type), 0}});
@@ -184,6 +183,10 @@ std::vector<FanFollowChoice> fanFollowChoices(const ActivePresetSelection& activ
     choices.push_back({text(DashboardText::ownManual), text(DashboardText::ownSection),
                        FanAssignment::manual(manualRPM)});
     return choices;
+}
+
+std::string restoreTooltip(bool ownPreset) {
+    return text(ownPreset ? DashboardText::restoreOwnTooltip : DashboardText::restoreAutoTooltip);
 }
 
 std::size_t fanFollowIndex(const std::optional<FanAssignment>& own,

@@ -78,7 +78,8 @@ inline constexpr std::string_view follows = "Follows";
 inline constexpr std::string_view followsActive = "Active preset";
 inline constexpr std::string_view builtinSection = "Built-in presets";
 inline constexpr std::string_view curvesSection = "Custom curves";
-inline constexpr std::string_view ownSection = "Its own";
+inline constexpr std::string_view ownSection = "Manual";
+inline constexpr std::string_view restoreOwnTooltip = "Give this fan back to its driver";
 inline constexpr std::string_view ownManual = "Manual speed";
 } // namespace DashboardText
 
@@ -208,11 +209,13 @@ bool showsAuthorizationBanner(bool isSimulatedMode, int hardwareFanCount, bool i
 std::string errorText(const std::string& message);
 std::vector<DashboardPresetPill> presetPills(const ActivePresetSelection& selection,
                                              const std::vector<CustomCurvePreset>& presets);
-// The active selection ("Active preset (Balanced)"), each built-in, each custom curve, and a
+// The active selection ("Active preset: Balanced"), each built-in, each custom curve, and a
 // manual speed of the fan's own, held at `manualRPM`.
 std::vector<FanFollowChoice> fanFollowChoices(const ActivePresetSelection& active,
                                               const std::vector<CustomCurvePreset>& curves,
                                               float manualRPM);
+// The reset button's tooltip: for a fan with a preset of its own, the reset is its alone.
+std::string restoreTooltip(bool ownPreset);
 // The choice `own` is; the first (the active selection) when it is none.
 std::size_t fanFollowIndex(const std::optional<FanAssignment>& own,
                            const std::vector<FanFollowChoice>& choices);

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace ventoral {
 
 HysteresisState applyHysteresis(const std::optional<HysteresisState>& previous, double temperature,
                                 double percent, double degrees) {
-    if (!previous || percent > previous->percent) {
+    if (!previous || percent > previous->percent || !(degrees > 0)) {
         return {percent, temperature};
     }
     if (percent < previous->percent && temperature <= previous->riseTemperature - degrees) {
@@ -23,7 +24,9 @@ double applyRamp(std::optional<double> previous, double wanted, double seconds, 
     if (!previous || !std::isfinite(*previous)) {
         return wanted;
     }
-    const double elapsed = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
+    // A clock set forward counts as one long pass, not as hours that free the fan at once.
+    const double elapsed =
+        std::isfinite(seconds) ? std::clamp(seconds, 0.0, CurveTiming::longestGap) : 0.0;
     if (wanted > *previous && up > 0) {
         return std::min(wanted, *previous + up * elapsed);
     }
@@ -52,6 +55,12 @@ CurveResponseState respond(const std::optional<CurveResponseState>& previous,
     // starts counting again from now.
     next.at = previous && seconds == 0 ? previous->at : now;
     return next;
+}
+
+CurveResponseState startingAt(double percent, TimePoint now) {
+    // No speed rose anywhere yet: the first fall is the curve's at once.
+    const double nowhere = std::numeric_limits<double>::infinity();
+    return {{percent, nowhere}, percent, now};
 }
 
 } // namespace ventoral

@@ -62,19 +62,27 @@ TargetEvaluation FanController::followCurve(const FanInfo& f, const CustomCurveP
                 {preset.id, preset.name, input.missing, !input.temperature.has_value()});
         }
     }
-    if (!input.temperature) {
-        curves_.erase(f.id); // back on its curve at once when a channel returns
-        return {f.maxRPM, FanMode::manual};
-    }
+    // Where the fan is now: the curve's own last word, else its speed within its range. A
+    // curve edited since counts from where it held the fan.
+    auto memory = curves_.find(f.id);
     std::optional<CurveResponseState> previous;
-    if (auto memory = curves_.find(f.id);
-        memory != curves_.end() && memory->second.preset == preset.id) {
-        previous = memory->second.state;
+    if (memory != curves_.end() && memory->second.preset.id == preset.id) {
+        previous = memory->second.preset == preset
+                       ? memory->second.state
+                       : startingAt(memory->second.state.percent, snapshot.timestamp);
+    } else if (std::isfinite(f.currentRPM)) {
+        previous =
+            startingAt(rangeFraction(f.currentRPM, f.minRPM, f.maxRPM) * 100.0, snapshot.timestamp);
+    }
+    if (!input.temperature) {
+        // Full speed until a channel reads again; from there the ramp brings it down.
+        curves_.insert_or_assign(f.id, CurveMemory{preset, startingAt(100, snapshot.timestamp)});
+        return {f.maxRPM, FanMode::manual};
     }
     const CurveResponseState state =
         respond(previous, {preset.hysteresis, preset.rampUp, preset.rampDown}, *input.temperature,
                 preset.targetPercentage(*input.temperature), snapshot.timestamp);
-    curves_[f.id] = {preset.id, state};
+    curves_.insert_or_assign(f.id, CurveMemory{preset, state});
     return {speedAt(f, state.percent / 100), FanMode::manual};
 }
 
@@ -134,7 +142,7 @@ ManualRPMMap FanController::followReadings(const TelemetrySnapshot& snapshot,
         // A curve's slider shows where its hysteresis and ramp hold the fan.
         auto memory = curves_.find(f.id);
         if (what.selection.kind() == ActivePresetSelection::Kind::custom &&
-            memory != curves_.end() && memory->second.preset == what.selection.customId()) {
+            memory != curves_.end() && memory->second.preset.id == what.selection.customId()) {
             next[f.id] = clampToFan(speedAt(f, memory->second.state.percent / 100), f);
             continue;
         }

@@ -113,8 +113,9 @@ public:
     static double sliderRPM(const FanInfo& fan, const ManualRPMMap& manual, bool automatic);
 
 private:
+    // What a fan's curve held it at, and the curve as it was then.
     struct CurveMemory {
-        Uuid preset;
+        CustomCurvePreset preset;
         CurveResponseState state;
     };
     FanFollows follows(std::int64_t fan, const ActivePresetSelection& selection,

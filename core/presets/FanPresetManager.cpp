@@ -35,6 +35,12 @@ std::optional<std::int64_t> parseFanId(const std::string& text) {
     return value;
 }
 
+// A speed the document could not be read back with is refused, not stored.
+bool isStorable(const FanAssignment& assignment) {
+    return assignment.selection.kind() != ActivePresetSelection::Kind::manualFixed ||
+           (std::isfinite(assignment.manualRPM) && assignment.manualRPM >= 0);
+}
+
 ManualRPMMap finiteOnly(const ManualRPMMap& rpm) {
     ManualRPMMap kept;
     for (const auto& [id, speed] : rpm) {
@@ -301,12 +307,29 @@ void FanPresetManager::deletePreset(const Uuid& id) {
     }
 }
 
+void FanPresetManager::saveFanAssignments(const FanAssignments& assignments) {
+    std::lock_guard guard(lock_);
+    FanAssignments kept;
+    for (const auto& [key, assignment] : assignments) {
+        if (isStorable(assignment)) {
+            kept.emplace(key, assignment);
+        }
+    }
+    if (kept == fanAssignments_) {
+        return;
+    }
+    fanAssignments_ = std::move(kept);
+    saveFanAssignmentsInternal();
+}
+
 void FanPresetManager::setFanAssignment(const std::string& key,
                                         const std::optional<FanAssignment>& assignment) {
     std::lock_guard guard(lock_);
     FanAssignments next = fanAssignments_;
-    if (assignment && !(assignment->selection.kind() == ActivePresetSelection::Kind::manualFixed &&
-                        !std::isfinite(assignment->manualRPM))) {
+    if (assignment && !isStorable(*assignment)) {
+        return;
+    }
+    if (assignment) {
         next[key] = *assignment;
     } else {
         next.erase(key);

@@ -57,7 +57,10 @@ public:
     void saveManualRPM(const ManualRPMMap& rpm);
     void saveMenuBarSettings(const MenuBarDisplaySettings& settings);
     // The fan under `key` follows `assignment`, or the active selection when there is none.
+    // A manual speed that is not a speed (negative, not finite) is refused.
     void setFanAssignment(const std::string& key, const std::optional<FanAssignment>& assignment);
+    // Every fan's own preset at once, in one write.
+    void saveFanAssignments(const FanAssignments& assignments);
 
     TargetEvaluation
     evaluateTargetRPM(const FanInfo& fan, const TelemetrySnapshot& snapshot,

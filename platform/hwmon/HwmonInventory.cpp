@@ -78,6 +78,20 @@ std::vector<std::pair<int, std::string>> channels(const Chip& chip, const std::s
     return {found.begin(), found.end()};
 }
 
+// The device as it stays across boots: a drive's controller by its bus address, without the
+// "nvme/nvmeN" the kernel numbers in probe order.
+std::string stableDevicePath(const std::string& devicePath) {
+    const auto cut = devicePath.rfind("/nvme/nvme");
+    if (cut == std::string::npos) {
+        return devicePath;
+    }
+    const std::string number = devicePath.substr(cut + 10);
+    const bool numbered =
+        !number.empty() &&
+        std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); });
+    return numbered ? devicePath.substr(0, cut) : devicePath;
+}
+
 bool hasWord(const std::string& lower, std::initializer_list<const char*> words) {
     return std::any_of(words.begin(), words.end(),
                        [&](const char* w) { return lower.find(w) != std::string::npos; });
@@ -127,7 +141,7 @@ HwmonInventory scanHwmon(const std::string& sysfsRoot) {
 
     HwmonInventory inventory;
     for (const auto& chip : chips) {
-        const std::string base = chip.devicePath + ":" + chip.name;
+        const std::string base = stableDevicePath(chip.devicePath) + ":" + chip.name;
         for (const auto& [n, input] : channels(chip, "fan")) {
             const std::string fan = "fan" + std::to_string(n);
             const std::string pwm = "pwm" + std::to_string(n);

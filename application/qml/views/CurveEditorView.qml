@@ -149,78 +149,74 @@ Rectangle {
             objectName: "mixList"
             visible: editorModel.choosesMix
             width: parent.width
-            height: Math.min(mixFlow.implicitHeight + 16, 140)
+            height: mixColumn.implicitHeight + 16
             radius: 8
             color: Theme.fade(Theme.palette.primary, Theme.dark ? 0.05 : 0.03)
             border.width: 1
             border.color: Theme.fade(Theme.palette.primary, 0.08)
-            Flickable {
-                anchors.fill: parent
-                anchors.margins: 8
-                clip: true
-                contentHeight: mixFlow.implicitHeight
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
-                Flow {
-                    id: mixFlow
+            Column {
+                id: mixColumn
+                x: 8
+                y: 8
+                width: parent.width - 16
+                spacing: 6
+                PanelTextField {
+                    objectName: "mixFilter"
+                    visible: editorModel.offersMixFilter
+                    width: Math.min(parent.width, 240)
+                    placeholderText: editorModel.texts.filterPlaceholder
+                    text: editorModel.mixFilter
+                    onTextEdited: editorModel.mixFilter = text
+                    Accessible.name: editorModel.texts.filterPlaceholder
+                }
+                Flickable {
+                    id: mixFlick
                     width: parent.width
-                    spacing: 6
-                    Repeater {
-                        model: editorModel.mixEntries
-                        delegate: Rectangle {
-                            id: chip
-                            required property int index
-                            required property var modelData
-                            objectName: "mix-" + index
-                            width: chipRow.implicitWidth + 16
-                            height: 24
-                            radius: 12
-                            color: modelData.checked ? Theme.fade(Theme.palette.accent, 0.16)
-                                                     : Theme.fade(Theme.palette.primary, 0.05)
-                            border.width: chip.activeFocus ? 2 : 1
-                            border.color: chip.activeFocus
-                                          ? Theme.fade(Theme.palette.accent, 0.7)
-                                          : modelData.checked ? Theme.fade(Theme.palette.accent, 0.5)
-                                                              : Theme.fade(Theme.palette.primary, 0.1)
-                            activeFocusOnTab: true
-                            Accessible.role: Accessible.CheckBox
-                            Accessible.checkable: true
-                            Accessible.checked: modelData.checked
-                            Accessible.name: modelData.title + ", " + modelData.reading
-                            Keys.onPressed: (event) => {
-                                if (!event.isAutoRepeat && Rules.isActivationKey(event.key)) {
-                                    editorModel.toggleMix(index);
-                                    event.accepted = true;
-                                }
-                            }
-                            Row {
-                                id: chipRow
-                                anchors.centerIn: parent
-                                spacing: 5
-                                SymbolIcon {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    name: chip.modelData.checked ? "checkmark.circle.fill"
-                                                                 : "circle"
-                                    pointSize: 11
-                                    color: chip.modelData.checked ? Theme.palette.accent
-                                                                  : Theme.palette.secondary
-                                }
+                    height: Math.min(mixGroupsColumn.implicitHeight, 150)
+                    clip: true
+                    contentHeight: mixGroupsColumn.implicitHeight
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
+                    // Keeps the chip the keyboard reached in sight.
+                    function reveal(item) {
+                        const top = item.mapToItem(mixGroupsColumn, 0, 0).y;
+                        if (top < contentY) {
+                            contentY = top;
+                        } else if (top + item.height > contentY + height) {
+                            contentY = top + item.height - height;
+                        }
+                    }
+                    Column {
+                        id: mixGroupsColumn
+                        width: parent.width
+                        spacing: 6
+                        Repeater {
+                            model: editorModel.mixGroups
+                            delegate: Column {
+                                id: group
+                                required property var modelData
+                                width: mixGroupsColumn.width
+                                spacing: 4
                                 PanelLabel {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: chip.modelData.title
-                                    size: 11.5
-                                }
-                                PanelLabel {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: chip.modelData.reading
+                                    visible: group.modelData.section !== ""
+                                    text: group.modelData.section
                                     size: 10.5
+                                    font.weight: Font.DemiBold
                                     color: Theme.palette.secondary
                                 }
-                            }
-                            MouseArea {
-                                anchors.fill: parent
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: editorModel.toggleMix(chip.index)
+                                Flow {
+                                    width: parent.width
+                                    spacing: 6
+                                    Repeater {
+                                        model: group.modelData.entries
+                                        delegate: MixChip {
+                                            onActiveFocusChanged: if (activeFocus) {
+                                                mixFlick.reveal(this);
+                                            }
+                                            onToggled: (index) => editorModel.toggleMix(index)
+                                        }
+                                    }
+                                }
                             }
                         }
                     }
@@ -382,18 +378,10 @@ Rectangle {
                 objectName: "limits"
                 spacing: 16
                 Repeater {
-                    model: [
-                        {field: "hysteresis", title: editorModel.texts.hysteresis,
-                         unit: editorModel.texts.degrees},
-                        {field: "rampUp", title: editorModel.texts.rampUp,
-                         unit: editorModel.texts.percentPerSecond},
-                        {field: "rampDown", title: editorModel.texts.rampDown,
-                         unit: editorModel.texts.percentPerSecond}
-                    ]
+                    model: editorModel.limits
                     delegate: Row {
                         id: limit
                         required property var modelData
-                        readonly property var state: editorModel.limits[modelData.field]
                         spacing: 6
                         PanelLabel {
                             anchors.verticalCenter: parent.verticalCenter
@@ -406,13 +394,14 @@ Rectangle {
                             width: 58
                             horizontalAlignment: TextInput.AlignRight
                             placeholderText: editorModel.texts.noLimit
-                            text: limit.state.text
+                            text: limit.modelData.text
                             onTextEdited: editorModel.setLimit(limit.modelData.field, text)
-                            Accessible.name: limit.modelData.title + " (" + limit.modelData.unit + ")"
+                            Accessible.name: limit.modelData.accessibleName
+                            Accessible.description: limit.modelData.error
                             // An entry that is no value is marked where it was typed.
                             Rectangle {
                                 anchors.fill: parent
-                                visible: limit.state.error !== ""
+                                visible: limit.modelData.error !== ""
                                 radius: 7
                                 color: "transparent"
                                 border.width: 2

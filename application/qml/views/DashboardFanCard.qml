@@ -120,7 +120,7 @@ Rectangle {
                 model: root.card.follows
                 currentIndex: root.card.followsIndex
                 onActivated: (index) => Dashboard.setFanFollows(root.card.fanId, index)
-                Accessible.name: Dashboard.texts.follows + " " + root.card.name
+                Accessible.name: root.card.followsName
             }
         }
         Row {
@@ -146,7 +146,7 @@ Rectangle {
                 borderless: true
                 symbol: "arrow.counterclockwise"
                 size: 13
-                tooltip: Dashboard.texts.restoreAutoTooltip
+                tooltip: root.card.restoreTooltip
                 onClicked: Dashboard.restoreAuto(root.card.fanId)
             }
         }

@@ -2,6 +2,7 @@
 #include "application/engine/FanViewModel.h"
 #include "tests/application/engine/EngineRig.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -303,6 +304,108 @@ TEST(FanCalibration, NothingToMeasureWithoutFans) {
     rig.engine->calibrateFan(0);
     EXPECT_TRUE(rig.writer.calls.empty());
     EXPECT_EQ(rig.engine->calibration(), FanCalibrationStatus{});
+}
+
+} // namespace
+} // namespace ventoral
+
+namespace ventoral {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+
+CustomCurvePreset curveOn(std::vector<CurveChannel> channels) {
+    CustomCurvePreset curve(Uuid::random(), "Case", TargetSensorBinding::cpuAverage,
+                            {{Uuid::random(), 40, 0}, {Uuid::random(), 80, 100}}, true);
+    curve.source = {std::move(channels), SensorMix::hottest};
+    return curve;
+}
+
+void tick(Rig& rig) {
+    rig.clock += 1s;
+    rig.engine->telemetryTick();
+    QCoreApplication::processEvents(); // the writes' completions
+}
+
+TEST(EngineFanPresets, ALostSensorIsSaidWhileItLastsAndUnsaidWhenItReturns) {
+    Rig rig;
+    const CustomCurvePreset curve = curveOn({{"smc_TC0P", "CPU Proximity"}});
+    rig.engine->saveCustomPreset(curve);
+    rig.engine->selectPreset(ActivePresetSelection::custom(curve.id));
+    tick(rig);
+    EXPECT_EQ(rig.engine->lastErrorMessage(), std::nullopt);
+    const float onTheCurve = rig.engine->manualRPM().at(0);
+    EXPECT_LT(onTheCurve, 6000);
+
+    rig.set("TC0P", 200); // no reading worth the name
+    tick(rig);
+    const std::string gone = "No reading from CPU Proximity: the fans following \"Case\" run at "
+                             "full speed until it returns.";
+    EXPECT_EQ(rig.engine->lastErrorMessage(), gone);
+    EXPECT_EQ(rig.engine->manualRPM().at(0), 6000);
+    tick(rig); // its writes completed meanwhile: still said
+    EXPECT_EQ(rig.engine->lastErrorMessage(), gone);
+
+    rig.set("TC0P", 61.6);
+    tick(rig);
+    EXPECT_EQ(rig.engine->lastErrorMessage(), std::nullopt);
+    EXPECT_EQ(rig.engine->manualRPM().at(0), onTheCurve);
+}
+
+TEST(EngineFanPresets, ACurveOnAChannelTheLastPollSkippedReadsItBeforeItDecides) {
+    Rig rig;
+    rig.transport->setKey("Tm0P", number("flt ", 41));
+    tick(rig); // nothing shown: the poll reads the summary channels only
+    ASSERT_TRUE(std::none_of(rig.engine->latestSnapshot()->sensors.begin(),
+                             rig.engine->latestSnapshot()->sensors.end(),
+                             [](const ThermalSensor& s) { return s.id == "smc_Tm0P"; }));
+    const CustomCurvePreset curve = curveOn({{"smc_Tm0P", "Memory Proximity"}});
+    rig.engine->saveCustomPreset(curve);
+    rig.engine->selectPreset(ActivePresetSelection::custom(curve.id));
+    EXPECT_EQ(rig.engine->lastErrorMessage(), std::nullopt);
+    EXPECT_EQ(rig.engine->manualRPM().at(0), 1320) << "41 °C: 2.5 % up the curve, not full speed";
+}
+
+TEST(EngineFanPresets, AFanOfItsOwnMovesAloneAndKeepsItsFixedSpeed) {
+    Rig rig;                                 // linked sliders
+    rig.engine->setManualRPM(1, 900 + 1000); // every fan under fixed speeds
+    const float fixedSpeed = rig.engine->manualRPM().at(1);
+    rig.engine->setFanPreset(
+        1, FanAssignment{ActivePresetSelection::builtin(BuiltinPresetType::max), 0});
+    tick(rig);
+    EXPECT_EQ(rig.engine->manualRPM().at(1), 5000) << "its slider shows its own preset";
+
+    // The linked slider moves fan 0, not the fan of its own; what is stored for it stays.
+    rig.engine->setManualRPM(0, 3000);
+    EXPECT_EQ(rig.engine->fanAssignment(1)->selection,
+              ActivePresetSelection::builtin(BuiltinPresetType::max));
+    EXPECT_EQ(rig.presets->savedManualRPM().at(1), fixedSpeed);
+
+    // Its own slider makes a manual speed of its own; the selection stays.
+    rig.engine->setManualRPM(1, 2500);
+    EXPECT_EQ(rig.engine->fanAssignment(1), FanAssignment::manual(2500));
+    EXPECT_EQ(rig.engine->activeSelection(), ActivePresetSelection::manualFixed());
+
+    // Following the fixed speeds again, it takes the one it had there.
+    rig.engine->setFanPreset(1, std::nullopt);
+    EXPECT_EQ(rig.engine->manualRPM().at(1), fixedSpeed);
+}
+
+TEST(EngineFanPresets, TheWatchdogTakesBackFansOfTheirOwnToo) {
+    Rig rig;
+    const auto automatic = ActivePresetSelection::builtin(BuiltinPresetType::automatic);
+    rig.engine->setFanPreset(0, FanAssignment{automatic, 0});
+    rig.engine->setFanPreset(
+        1, FanAssignment{ActivePresetSelection::builtin(BuiltinPresetType::silent), 0});
+    tick(rig);
+    EXPECT_FALSE(rig.engine->isSafetyTripped()) << "61 °C";
+    rig.set("TC0P", 97);
+    tick(rig);
+    EXPECT_TRUE(rig.engine->isSafetyTripped());
+    EXPECT_EQ(rig.engine->fanAssignments(), (FanAssignments{{"0", FanAssignment{automatic, 0}}}));
+    EXPECT_EQ(rig.store->data(FanPresetManager::fanPresetsKey),
+              R"j({"0":{"builtin":{"_0":"Auto (System)"}}})j");
 }
 
 } // namespace

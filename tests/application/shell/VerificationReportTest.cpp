@@ -155,11 +155,15 @@ TEST_F(ControllerProgram, FansOfTheirOwnAndCurvesOnChannelsAreToldBelowThePreset
            R"j("temperature":40,"rpmPercentage":20}],"isLinked":true,"sensorChannels":[{"id":)j"
            R"j("/devices/pci0000:00/0000:00:18.3:k10temp:temp1","name":"k10temp Tctl CPU"},)j"
            R"j({"id":"/devices/gone:nvme:temp1","name":"nvme Composite SSD"}],)j"
-           R"j("sensorMix":"hottest","hysteresis":3,"rampDownPercentPerSecond":5}])j";
+           R"j("sensorMix":"hottest","hysteresis":3,"rampDownPercentPerSecond":5},)j"
+           R"j({"id":"1C1D3F0E-2B7A-4F55-9E0A-3D2C1B0A9F8E","name":"Gone","sensorBinding":)j"
+           R"j("CPU Average","controlPoints":[],"isLinked":true,"sensorChannels":[{"id":)j"
+           R"j("/devices/gone:nvme:temp1","name":"nvme Composite SSD"}]}])j";
     std::ofstream(store + "/com.tesvane.fanPresets.v1")
         << R"j({"/devices/platform/nct6775.656:nct6775:fan1":{"builtin":{"_0":"Max (Full Blast)"}},)j"
            R"j("/devices/platform/nct6775.656:nct6775:fan2":{"custom":{"_0":)j"
-           R"j("7C1D3F0E-2B7A-4F55-9E0A-3D2C1B0A9F8E"}}})j";
+           R"j("7C1D3F0E-2B7A-4F55-9E0A-3D2C1B0A9F8E"}},"/devices/platform/nct6775.656:nct6775:fan3":)j"
+           R"j({"custom":{"_0":"1C1D3F0E-2B7A-4F55-9E0A-3D2C1B0A9F8E"}}})j";
     auto result = run({"--verify"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_NE(
@@ -169,8 +173,14 @@ TEST_F(ControllerProgram, FansOfTheirOwnAndCurvesOnChannelsAreToldBelowThePreset
             "| Mode = Manual Forced\n"
             "  • Fan [nct6775 Fan 2] follows its own preset: Case | Target RPM = 2260 | Mode = "
             "Manual Forced\n"
+            "  • Fan [nct6775 Fan 3] follows its own preset: Gone | Target RPM = 6500 | Mode = "
+            "Manual Forced\n"
             "  • Curve [Case] follows the hottest of: k10temp Tctl CPU 48.2°C, nvme Composite SSD "
-            "N/A | Hysteresis: 3.0°C | Ramp: up no limit, down 5 %/s\n\n"),
+            "N/A | Hysteresis: 3.0°C | Ramp: up no limit, down 5 %/s\n"
+            "  • Curve [Gone] follows the hottest of: nvme Composite SSD N/A | Hysteresis: none | "
+            "Ramp: up no limit, down no limit\n"
+            "  • No reading from nvme Composite SSD: the fans following \"Gone\" run at full "
+            "speed until it returns.\n\n"),
         std::string::npos)
         << result.out;
 }

@@ -227,8 +227,8 @@ const std::vector<ThermalSensor> desk{
     {"/devices/0000:03:00.0:amdgpu:temp1", "amdgpu edge GPU", 45, SensorCategory::gpu},
 };
 
-bool onlyCpu(TargetSensorBinding b) {
-    return b == TargetSensorBinding::cpuAverage;
+std::optional<double> onlyCpu(TargetSensorBinding b) {
+    return b == TargetSensorBinding::cpuAverage ? std::optional(61.5) : std::nullopt;
 }
 
 std::vector<std::string> titles(const std::vector<SourceChoice>& choices) {
@@ -242,7 +242,7 @@ std::vector<std::string> titles(const std::vector<SourceChoice>& choices) {
 TEST(CurveEditorSource, ThePickerListsSummariesChannelsByCategoryAndMixes) {
     EXPECT_EQ(titles(CurveEditor::sourceChoices(desk, onlyCpu)),
               (std::vector<std::string>{
-                  "Summary | CPU Average | ",
+                  "Summary | CPU Average | 61.5 \u00B0C",
                   "Summary | GPU Peak \u2014 no sensor, follows the CPU | ",
                   "Summary | Neural Engine (ANE) \u2014 no sensor, follows the CPU | ",
                   "CPU | k10temp Tctl CPU | 48.2 \u00B0C",
@@ -279,7 +279,7 @@ TEST(CurveEditorSource, ChoosingASourceAndAMix) {
     CurveEditor::chooseSource(state, choices[8]);
     EXPECT_NEAR(*CurveEditor::sourceTemperature(state, desk, 70.0), (48.25 + 45 + 38.85) / 3, 1e-9);
     EXPECT_EQ(CurveEditor::currentSourceLegend(state, 44.0),
-              "Current Average of 3 sensors: 44\u00B0C");
+              "Current average of 3 sensors: 44\u00B0C");
 
     // A chosen channel that is gone stays listed, ticked, to be unticked.
     const std::vector<ThermalSensor> withoutDrive{desk[0], desk[1], desk[3]};
@@ -299,6 +299,43 @@ TEST(CurveEditorSource, ChoosingASourceAndAMix) {
     CurveEditor::chooseSource(state, choices[0]);
     EXPECT_FALSE(state.source.followsChannels());
     EXPECT_EQ(CurveEditor::saveProblem(state), "");
+}
+
+TEST(CurveEditorSource, NamesTitlesAndWhatAnOlderVersionFollows) {
+    // Two drives of the same name are told apart by their controllers.
+    std::vector<ThermalSensor> twoDrives = desk;
+    twoDrives.push_back({"/devices/pci0000:00/0000:00:01.3/0000:05:00.0:nvme:temp1",
+                         "nvme Composite SSD", 47.9, SensorCategory::storage});
+    twoDrives[2].id = "/devices/pci0000:00/0000:00:01.2/0000:04:00.0:nvme:temp1";
+    const auto choices = CurveEditor::sourceChoices(twoDrives, onlyCpu);
+    EXPECT_EQ(choices[5].title, "nvme Composite SSD (0000:04:00.0)");
+    EXPECT_EQ(choices[6].title, "nvme Composite SSD (0000:05:00.0)");
+
+    // The closed picker says what a summary entry says; a channel or a mix by its title.
+    CurveEditorState state = CurveEditor::newDraft();
+    CurveEditor::chooseSource(state, choices[1]);
+    EXPECT_EQ(CurveEditor::sourceDisplayTitle(state, choices),
+              "GPU Peak \u2014 no sensor, follows the CPU");
+    // A channel also sets the binding an older version would follow.
+    CurveEditor::chooseSource(state, choices[4]); // the graphics card
+    EXPECT_EQ(state.sensorBinding, TargetSensorBinding::gpuPeak);
+    EXPECT_EQ(CurveEditor::sourceDisplayTitle(state, choices), "amdgpu edge GPU");
+    CurveEditor::chooseSource(state, choices[3]);
+    EXPECT_EQ(state.sensorBinding, TargetSensorBinding::cpuAverage);
+}
+
+TEST(CurveEditorSource, TheMixListIsFilteredAndGroupedByCategory) {
+    CurveEditorState state = CurveEditor::newDraft();
+    state.source.channels = {{desk[2].id, desk[2].name}};
+    state.choosesMix = true;
+    const auto entries = CurveEditor::mixEntries(state, desk);
+    using Groups = std::vector<std::pair<std::string, std::vector<std::size_t>>>;
+    EXPECT_EQ(CurveEditor::mixGroups(entries, ""),
+              (Groups{{"CPU", {0}}, {"GPU", {1}}, {"Storage", {2}}, {"System / Ambient", {3}}}));
+    EXPECT_EQ(CurveEditor::mixGroups(entries, " GPU "), (Groups{{"GPU", {1}}, {"Storage", {2}}}))
+        << "a category's name matches, and what is ticked stays";
+    EXPECT_EQ(CurveEditor::mixGroups(entries, "systin"),
+              (Groups{{"Storage", {2}}, {"System / Ambient", {3}}}));
 }
 
 TEST(CurveEditorSource, SavingAndLoadingCarryTheSourceAndLimits) {

@@ -174,21 +174,23 @@ TEST(Dashboard, WhatAFanFollowsAndTheChoicesOfIt) {
         titles.push_back(choice.section + " | " + choice.title);
     }
     EXPECT_EQ(titles, (std::vector<std::string>{
-                          " | Active preset (Balanced)",
+                          " | Active preset: Balanced",
                           "Built-in presets | Auto (System)",
                           "Built-in presets | Silent",
                           "Built-in presets | Balanced",
                           "Built-in presets | Turbo",
                           "Built-in presets | Max (Full Blast)",
                           "Custom curves | Case fans",
-                          "Its own | Manual speed",
+                          "Manual | Manual speed",
                       }));
     EXPECT_EQ(choices.front().assignment, std::nullopt);
     EXPECT_EQ(choices.back().assignment, FanAssignment::manual(1500));
     EXPECT_EQ(Dashboard::fanFollowChoices(ActivePresetSelection::custom(curve.id), {curve}, 0)
                   .front()
                   .title,
-              "Active preset (Case fans)");
+              "Active preset: Case fans");
+    EXPECT_EQ(Dashboard::restoreTooltip(false), "Restore System Auto Mode");
+    EXPECT_EQ(Dashboard::restoreTooltip(true), "Give this fan back to its driver");
 
     struct Case {
         const char* name;

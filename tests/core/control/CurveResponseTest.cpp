@@ -35,7 +35,13 @@ TEST(CurveResponse, HysteresisHoldsAFallUntilTheTemperatureHasDroppedFarEnough) 
          60.9,
          41.8,
          0,
-         {41.8, 61}},
+         {41.8, 60.9}},
+        {"no hysteresis follows a curve that falls as it warms",
+         HysteresisState{42, 61},
+         64,
+         30,
+         0,
+         {30, 64}},
         {"an unchanged percent keeps the state", HysteresisState{42, 61}, 70, 42, 3, {42, 61}},
     };
     for (const Case& c : cases) {
@@ -102,6 +108,24 @@ TEST(CurveResponse, AStepFrom40To90TakesTenSecondsAtTenPercentPerSecond) {
     EXPECT_DOUBLE_EQ(seen[8], 90);
     EXPECT_DOUBLE_EQ(seen[9], 100);
     EXPECT_DOUBLE_EQ(seen[11], 100);
+}
+
+TEST(CurveResponse, AClockSetForwardCountsAsOneLongPassAtMost) {
+    const CurveResponse response{0, 5, 0};
+    const TimePoint start{};
+    auto state = respond(std::nullopt, response, 40, 0, start);
+    state = respond(state, response, 90, 100, start + std::chrono::hours(3));
+    EXPECT_DOUBLE_EQ(state.percent, 5 * CurveTiming::longestGap);
+}
+
+TEST(CurveResponse, ACurveTakingOverAFanRampsFromWhereTheFanIs) {
+    const CurveResponse response{3, 10, 5};
+    const TimePoint start{};
+    // The fan turns at 60 %; the curve wants 20 %, which is a fall taken at 5 %/s.
+    auto state = respond(startingAt(60, start), response, 45, 20, start);
+    EXPECT_DOUBLE_EQ(state.percent, 60);
+    state = respond(state, response, 45, 20, start + std::chrono::seconds(2));
+    EXPECT_DOUBLE_EQ(state.percent, 50);
 }
 
 TEST(CurveResponse, ASecondPassOverTheSameReadingKeepsTheRampsClock) {

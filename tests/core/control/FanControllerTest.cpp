@@ -228,21 +228,52 @@ TEST(FanController, ACurvesHysteresisAndRampCarryOverFromPassToPass) {
     curve.rampUp = 10;
     rig.presets.savePreset(curve);
     const auto select = ActivePresetSelection::custom(curve.id);
-    const std::vector<FanInfo> fans{fan(0, 1200, 0, 1000)};
+    const std::vector<FanInfo> fans{fan(0, 500, 0, 1000)};
     auto at = [&](double cpu, int second) {
         TelemetrySnapshot snapshot = snapshotOf(fans, cpu);
         snapshot.timestamp = TimePoint{} + std::chrono::seconds(second);
         return rig.controller.decide(fans, snapshot, {}, select).commands[0].rpm;
     };
-    EXPECT_EQ(at(40, 0), 0);
+    EXPECT_EQ(at(40, 0), 0);   // from the fan's 50 %: falls are not limited
     EXPECT_EQ(at(90, 1), 100); // 10 % of the range a second
     EXPECT_EQ(at(90, 5), 500);
     EXPECT_EQ(at(90, 20), 1000);
     EXPECT_EQ(at(88, 21), 1000); // held: not 3 °C below where it rose
     EXPECT_EQ(at(87, 22), 940);  // falls are not limited
-    // Another preset, and back: the curve starts afresh.
+    // Another preset, and back: the curve starts afresh, from where the fan turns (50 %).
     rig.controller.decide(fans, snapshotOf(fans, 40), {}, automatic);
-    EXPECT_EQ(at(90, 23), 1000);
+    EXPECT_EQ(at(90, 23), 500);
+    EXPECT_EQ(at(90, 24), 600);
+
+    // An edited curve starts again from where it held the fan, its hysteresis forgotten.
+    curve.hysteresis = 0;
+    curve.controlPoints = {{Uuid::random(), 40, 0}, {Uuid::random(), 90, 50}};
+    rig.presets.savePreset(curve);
+    EXPECT_EQ(at(89, 25), 490) << "falls at once without a hysteresis";
+    EXPECT_EQ(at(88, 26), 480);
+}
+
+TEST(FanController, ACurveThatLostItsSensorsComesDownFromFullAtItsRamp) {
+    Rig rig;
+    const CurveChannel drive{"/devices/pci0000:00/0000:04:00.0:nvme:temp1", "nvme Composite"};
+    CustomCurvePreset curve(Uuid::random(), "Case", TargetSensorBinding::cpuAverage,
+                            {{Uuid::random(), 40, 0}, {Uuid::random(), 80, 100}}, true);
+    curve.source = {{drive}, SensorMix::hottest};
+    curve.rampDown = 10;
+    rig.presets.savePreset(curve);
+    const std::vector<FanInfo> fans{fan(0, 0, 0, 1000)};
+    auto at = [&](std::vector<ThermalSensor> sensors, int second) {
+        const TelemetrySnapshot snapshot{fans, std::move(sensors),
+                                         TimePoint{} + std::chrono::seconds(second)};
+        return rig.controller.decide(fans, snapshot, {}, ActivePresetSelection::custom(curve.id))
+            .commands[0]
+            .rpm;
+    };
+    const std::vector<ThermalSensor> cool{{drive.id, drive.name, 40, SensorCategory::storage}};
+    EXPECT_EQ(at(cool, 0), 0);
+    EXPECT_EQ(at({}, 1), 1000);
+    EXPECT_EQ(at(cool, 2), 900) << "back on its curve, down from full at 10 %/s";
+    EXPECT_EQ(at(cool, 3), 800);
 }
 
 TEST(FanController, ACurveWhoseChannelsAreGoneRunsFullAndSaysWhich) {

@@ -9,8 +9,7 @@ namespace {
 
 const CurveChannel tctl{"/devices/pci0000:00/0000:00:18.3:k10temp:temp1", "k10temp Tctl"};
 const CurveChannel edge{"/devices/pci0000:00/0000:03:00.0:amdgpu:temp1", "amdgpu edge"};
-const CurveChannel drive{"/devices/pci0000:00/0000:01:00.0/nvme/nvme0:nvme:temp1",
-                         "nvme Composite"};
+const CurveChannel drive{"/devices/pci0000:00/0000:01:00.0:nvme:temp1", "nvme Composite"};
 
 std::vector<ThermalSensor> readings(std::initializer_list<std::pair<CurveChannel, double>> list) {
     std::vector<ThermalSensor> sensors;

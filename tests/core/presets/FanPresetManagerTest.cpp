@@ -1,5 +1,6 @@
 #include "core/presets/FanPresetManager.h"
 
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -261,6 +262,9 @@ TEST(FanPresetManager, FanPresetsAreStoredReadAndForgottenWithTheirCurve) {
         const int writes = store.writes(M::fanPresetsKey);
         manager.setFanAssignment("2", FanAssignment::manual(1500));
         manager.setFanAssignment("7", std::nullopt);
+        // A speed it could not read back is refused rather than stored.
+        manager.setFanAssignment("3", FanAssignment::manual(-1));
+        manager.setFanAssignment("3", FanAssignment::manual(std::nanf("")));
         EXPECT_EQ(store.writes(M::fanPresetsKey), writes); // nothing changed
     }
     M reopened = store.open();

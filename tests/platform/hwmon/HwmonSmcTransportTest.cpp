@@ -55,6 +55,18 @@ TEST(HwmonFans, OrderSurvivesRenumberedHwmonFolders) {
     EXPECT_EQ(idsA[3], "/devices/platform/nct6775.656:nct6775:fan3");
 }
 
+TEST(HwmonFans, ADriveIsNamedByItsControllerNotByItsProbeOrder) {
+    std::vector<std::string> ids;
+    for (const char* numbered : {"nvme0", "nvme1"}) {
+        SysfsFixture machine;
+        machine.hwmon(0, std::string("pci0000:00/0000:00:02.1/0000:04:00.0/nvme/") + numbered,
+                      "nvme", {{"temp1_input", "38850"}, {"temp1_label", "Composite"}});
+        ids.push_back(scanHwmon(machine.root()).temperatures.at(0).id);
+    }
+    EXPECT_EQ(ids[0], "/devices/pci0000:00/0000:00:02.1/0000:04:00.0:nvme:temp1");
+    EXPECT_EQ(ids[1], ids[0]);
+}
+
 TEST(HwmonFans, ThinkpadAndApplesmcShapes) {
     Machine thinkpad(testing::thinkpadLaptop);
     auto fans = thinkpad->readFans();
