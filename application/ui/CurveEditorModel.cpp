@@ -412,11 +412,29 @@ void CurveEditorModel::save() {
     if (!adapter_ || !saveProblem().isEmpty()) {
         return;
     }
+    const bool select = !state_.editsFanCurve;
     const CustomCurvePreset preset = CurveEditor::save(state_);
     emit changed();
     FanViewModel& engine = adapter_->engine();
     engine.saveCustomPreset(preset);
-    engine.selectPreset(ActivePresetSelection::custom(preset.id));
+    if (select) {
+        engine.selectPreset(ActivePresetSelection::custom(preset.id));
+    }
+}
+
+void CurveEditorModel::editCurve(const QString& id) {
+    const auto uuid = Uuid::parse(id.toStdString());
+    if (!adapter_ || !uuid) {
+        return;
+    }
+    for (const CustomCurvePreset& preset : adapter_->engine().customPresets()) {
+        if (preset.id == *uuid) {
+            setState(CurveEditor::loadedForFan(preset));
+            resetLimitTexts();
+            emit changed();
+            return;
+        }
+    }
 }
 
 void CurveEditorModel::newCurve() {

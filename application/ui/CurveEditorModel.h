@@ -113,6 +113,8 @@ public:
     // A hysteresis or ramp field's text ("hysteresis", "rampUp", "rampDown"): kept as typed,
     // and its value taken where it is one.
     Q_INVOKABLE void setLimit(const QString& field, const QString& text);
+    // Opens the custom curve `id` (a fan's own) to edit without selecting it.
+    Q_INVOKABLE void editCurve(const QString& id);
     Q_INVOKABLE void save();
     Q_INVOKABLE void newCurve();
     Q_INVOKABLE void deletePreset();

@@ -132,6 +132,12 @@ CurveEditorState loaded(const CustomCurvePreset& preset) {
     return state;
 }
 
+CurveEditorState loadedForFan(const CustomCurvePreset& preset) {
+    CurveEditorState state = loaded(preset);
+    state.editsFanCurve = true;
+    return state;
+}
+
 CurveEditorState initial(const std::optional<CustomCurvePreset>& editing,
                          const ActivePresetSelection& selection,
                          const std::vector<CustomCurvePreset>& presets) {
@@ -156,6 +162,9 @@ std::string title(const CurveEditorState& state) {
 }
 
 std::string saveTitle(const CurveEditorState& state) {
+    if (state.editsFanCurve && isEditing(state)) {
+        return std::string(CurveEditorText::saveFanCurve);
+    }
     return std::string(isEditing(state) ? CurveEditorText::saveEdited : CurveEditorText::saveNew);
 }
 
@@ -438,6 +447,8 @@ void followSelection(CurveEditorState& state, const ActivePresetSelection& selec
         const auto* preset = find(presets, selection.customId());
         if (preset && state.editingPresetId != preset->id) {
             state = loaded(*preset);
+        } else if (preset) {
+            state.editsFanCurve = false; // every fan's now, and saved as such
         }
         return;
     }

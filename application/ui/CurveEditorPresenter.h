@@ -21,6 +21,8 @@ inline constexpr std::string_view namePlaceholder = "Preset Name";
 inline constexpr std::string_view deleteTitle = "Delete";
 inline constexpr std::string_view saveNew = "Save & Apply";
 inline constexpr std::string_view saveEdited = "Update & Apply";
+// A curve a fan follows of its own, opened from its card: saved without becoming every fan's.
+inline constexpr std::string_view saveFanCurve = "Update";
 inline constexpr std::string_view defaultName = "Custom Performance";
 inline constexpr std::string_view currentPrefix = "Current ";
 inline constexpr std::string_view followsTheCpu = " \u2014 no sensor, follows the CPU";
@@ -53,6 +55,8 @@ struct CurveEditorState {
     double rampUp = 0;
     double rampDown = 0;
     std::vector<CurveControlPoint> points;
+    // Opened from a fan's card: saving updates the curve without selecting it.
+    bool editsFanCurve = false;
     std::optional<Uuid> draggingPointId;
     std::optional<Uuid> selectedPointId;
     friend bool operator==(const CurveEditorState&, const CurveEditorState&) = default;
@@ -128,6 +132,8 @@ inline constexpr double gridPercentages[] = {25, 50, 75};
 std::vector<CurveControlPoint> defaultPoints();
 CurveEditorState newDraft();
 CurveEditorState loaded(const CustomCurvePreset& preset);
+// The curve a fan follows of its own, to be saved without becoming the active selection.
+CurveEditorState loadedForFan(const CustomCurvePreset& preset);
 // The editor as it opens: the given preset, else the active custom one, else a new curve.
 CurveEditorState initial(const std::optional<CustomCurvePreset>& editing,
                          const ActivePresetSelection& selection,
@@ -200,7 +206,8 @@ struct PointStep {
     friend bool operator==(const PointStep&, const PointStep&) = default;
 };
 std::optional<PointStep> keyStep(int key, bool fine);
-// What saving stores and selects; the state moves to editing it.
+// What saving stores and, unless the editor edits a fan's own curve, selects; the state moves
+// to editing it.
 CustomCurvePreset save(CurveEditorState& state);
 // The preset being edited was deleted: a new curve, so that saving cannot bring it back.
 void forgetIfDeleted(CurveEditorState& state, const std::vector<CustomCurvePreset>& presets);

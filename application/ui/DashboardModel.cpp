@@ -73,6 +73,7 @@ QVariantMap DashboardModel::texts() const {
             {"rpm", text(T::rpm)},
             {"restoreAutoTooltip", text(T::restoreAutoTooltip)},
             {"follows", text(T::follows)},
+            {"editOwnCurve", text(T::editOwnCurve)},
             {"fanlessTitle", text(T::fanlessTitle)},
             {"fanlessText", text(T::fanlessText)},
             {"simulateHardware", text(T::simulateHardware)},
@@ -181,31 +182,35 @@ QVariantList DashboardModel::fanCards() const {
                                                     : std::optional(duty->second),
                                                 groupedInteger);
         }
-        list.push_back(
-            QVariantMap{{"fanId", QVariant::fromValue(static_cast<qint64>(card.fanId))},
-                        {"name", qtext(card.name)},
-                        {"manual", card.manual},
-                        {"tint", Palette::color(card.tint, scheme())},
-                        {"badge", qtext(card.badge)},
-                        {"speedText", qtext(card.speedText)},
-                        {"targetText", qtext(card.targetText)},
-                        {"minText", qtext(card.minText)},
-                        {"maxText", qtext(card.maxText)},
-                        {"rpm", fan.currentRPM},
-                        {"minRPM", fan.minRPM},
-                        {"maxRPM", fan.maxRPM},
-                        {"lower", card.lower},
-                        {"upper", card.upper},
-                        {"value", engine_.sliderRPM(fan)},
-                        {"animatesExternalChanges", card.animatesExternalChanges},
-                        {"showsCalibration", badge.shown},
-                        {"calibrating", badge.running},
-                        {"calibrationFraction", badge.fraction},
-                        {"calibrationMessage", qtext(badge.message)},
-                        {"follows", follows},
-                        {"followsIndex", static_cast<int>(Dashboard::fanFollowIndex(own, choices))},
-                        {"followsName", text(DashboardText::follows) + " " + qtext(card.name)},
-                        {"restoreTooltip", qtext(Dashboard::restoreTooltip(own.has_value()))}});
+        list.push_back(QVariantMap{
+            {"fanId", QVariant::fromValue(static_cast<qint64>(card.fanId))},
+            {"name", qtext(card.name)},
+            {"manual", card.manual},
+            {"tint", Palette::color(card.tint, scheme())},
+            {"badge", qtext(card.badge)},
+            {"speedText", qtext(card.speedText)},
+            {"targetText", qtext(card.targetText)},
+            {"minText", qtext(card.minText)},
+            {"maxText", qtext(card.maxText)},
+            {"rpm", fan.currentRPM},
+            {"minRPM", fan.minRPM},
+            {"maxRPM", fan.maxRPM},
+            {"lower", card.lower},
+            {"upper", card.upper},
+            {"value", engine_.sliderRPM(fan)},
+            {"animatesExternalChanges", card.animatesExternalChanges},
+            {"showsCalibration", badge.shown},
+            {"calibrating", badge.running},
+            {"calibrationFraction", badge.fraction},
+            {"calibrationMessage", qtext(badge.message)},
+            {"follows", follows},
+            {"followsIndex", static_cast<int>(Dashboard::fanFollowIndex(own, choices))},
+            {"followsName", text(DashboardText::follows) + " " + qtext(card.name)},
+            {"restoreTooltip", qtext(Dashboard::restoreTooltip(own.has_value()))},
+            // The curve it follows of its own, which its card opens in the editor.
+            {"ownCurveId", own && own->selection.kind() == ActivePresetSelection::Kind::custom
+                               ? qtext(own->selection.customId().string())
+                               : QString()}});
     }
     return list;
 }

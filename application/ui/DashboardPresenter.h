@@ -80,6 +80,7 @@ inline constexpr std::string_view builtinSection = "Built-in presets";
 inline constexpr std::string_view curvesSection = "Custom curves";
 inline constexpr std::string_view ownSection = "Manual";
 inline constexpr std::string_view restoreOwnTooltip = "Give this fan back to its driver";
+inline constexpr std::string_view editOwnCurve = "Edit this fan's curve";
 inline constexpr std::string_view ownManual = "Manual speed";
 } // namespace DashboardText
 

@@ -94,6 +94,10 @@ DashboardPage {
                 objectName: "fanCard-" + index
                 card: Dashboard.fanCards[index]
                 width: fans.grid.cardWidth
+                onEditCurve: (id) => {
+                    curveEditor.editor.editCurve(id);
+                    root.reveal(curveEditor);
+                }
             }
         }
     }
@@ -173,6 +177,7 @@ DashboardPage {
     }
 
     CurveEditorView {
+        id: curveEditor
         objectName: "curveEditor"
         width: parent.width
     }

@@ -7,6 +7,8 @@ import Ventoral 1.0
 Rectangle {
     id: root
     property var card
+    // Its own curve is to be edited.
+    signal editCurve(string id)
     implicitHeight: column.implicitHeight + 32
     radius: 12
     color: Theme.fade(Theme.palette.primary, 0.08)
@@ -115,12 +117,23 @@ Rectangle {
             PanelPicker {
                 objectName: "follows"
                 anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - x
+                width: parent.width - x - (editOwn.visible ? editOwn.width + parent.spacing : 0)
                 popup.width: Math.max(width, 240)
                 model: root.card.follows
                 currentIndex: root.card.followsIndex
                 onActivated: (index) => Dashboard.setFanFollows(root.card.fanId, index)
                 Accessible.name: root.card.followsName
+            }
+            PanelButton {
+                id: editOwn
+                objectName: "editOwnCurve"
+                visible: root.card.ownCurveId !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                borderless: true
+                symbol: "chart.xyaxis.line"
+                size: 13
+                tooltip: Dashboard.texts.editOwnCurve
+                onClicked: root.editCurve(root.card.ownCurveId)
             }
         }
         Row {

@@ -14,6 +14,13 @@ Flickable {
     clip: true
     ScrollBar.vertical: ScrollBar {}
 
+    // Scrolls `item` of this page into view.
+    function reveal(item) {
+        const top = root.contentItem.mapFromItem(item, 0, 0).y;
+        root.contentY = Dashboard.revealOffset(root.contentY, root.height, root.contentHeight,
+                                               top, item.height, 12);
+    }
+
     // The control the keyboard reached is scrolled into view; focus given by a click or
     // restored with the window moves nothing.
     Connections {
@@ -30,9 +37,7 @@ Flickable {
             if (!inside) {
                 return; // not on this page
             }
-            const top = root.contentItem.mapFromItem(item, 0, 0).y;
-            root.contentY = Dashboard.revealOffset(root.contentY, root.height, root.contentHeight,
-                                                   top, item.height, 12);
+            root.reveal(item);
         }
     }
 

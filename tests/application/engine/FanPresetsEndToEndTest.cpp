@@ -5,6 +5,7 @@
 #include "tests/application/engine/AssembledDesktop.h"
 #include "tests/support/EventLoop.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ventoral {
@@ -131,6 +132,23 @@ TEST_F(FanPresetsEndToEnd, EachFanFollowsWhatTheDashboardSetAndKeepsItAcrossARes
         dashboard.setFanFollows(0, indexOf(choices, QStringLiteral("Auto (System)")));
         EXPECT_EQ(dashboard.fanCards()[1].toMap()["followsIndex"].toInt(),
                   indexOf(choices, QStringLiteral("CPU on Tctl")));
+
+        // The CPU fan's card opens its own curve; updating it leaves every other fan's alone.
+        const QString own = dashboard.fanCards()[1].toMap()["ownCurveId"].toString();
+        ASSERT_FALSE(own.isEmpty());
+        EXPECT_TRUE(dashboard.fanCards()[2].toMap()["ownCurveId"].toString().isEmpty());
+        const auto caseFans = desktop.engine->activeSelection();
+        editor.editCurve(own);
+        EXPECT_EQ(editor.presetName(), "CPU on Tctl");
+        EXPECT_EQ(editor.saveTitle(), "Update");
+        editor.setLimit(QStringLiteral("rampUp"), QStringLiteral("20"));
+        editor.save();
+        EXPECT_EQ(desktop.engine->activeSelection(), caseFans);
+        const auto& curves = desktop.engine->customPresets();
+        EXPECT_EQ(std::find_if(curves.begin(), curves.end(),
+                               [](const auto& c) { return c.name == "CPU on Tctl"; })
+                      ->rampUp,
+                  20);
     }
     tick();
     // The graphics card's fan stays its driver's; the board's fans are held.

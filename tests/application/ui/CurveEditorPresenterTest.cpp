@@ -358,6 +358,20 @@ TEST(CurveEditorSource, SavingAndLoadingCarryTheSourceAndLimits) {
     EXPECT_EQ(again.rampDown, 5);
 }
 
+TEST(CurveEditorSource, AFansOwnCurveIsUpdatedWithoutBecomingEveryFans) {
+    const CustomCurvePreset own = preset("CPU on Tctl", {{40, 10}, {80, 100}});
+    CurveEditorState state = CurveEditor::loadedForFan(own);
+    EXPECT_EQ(CurveEditor::saveTitle(state), "Update");
+    EXPECT_EQ(CurveEditor::title(state), "Edit Custom Fan Curve");
+    // Once it is every fan's curve, saving applies it again.
+    CurveEditor::followSelection(state, ActivePresetSelection::custom(own.id), {own});
+    EXPECT_EQ(CurveEditor::saveTitle(state), "Update & Apply");
+    state = CurveEditor::loadedForFan(own);
+    CurveEditor::followSelection(state, ActivePresetSelection::builtin(BuiltinPresetType::silent),
+                                 {own});
+    EXPECT_EQ(CurveEditor::saveTitle(state), "Update") << "another selection leaves it so";
+}
+
 TEST(CurveEditorSource, LimitFields) {
     struct Case {
         const char* text;
