@@ -378,6 +378,7 @@ private:
     }
     void alignLinkedFans(const FanInfo& leader, float value);
     void publishFanLimits(std::vector<FanLimitsInfo> limits);
+    bool isFollowedByAFanOfItsOwn(const Uuid& curve) const;
     // The manual speeds to store: a fan with its own preset keeps the one it had before.
     ManualRPMMap manualToSave() const;
     // Says which curves run their fans at full speed for want of a reading; unsays it after.

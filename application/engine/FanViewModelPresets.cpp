@@ -267,23 +267,25 @@ void FanViewModel::syncManualRPM(const TelemetrySnapshot& snapshot) {
             controller_.followReadings(snapshot, manualRPM_.value, activeSelection_.value));
 }
 
+bool FanViewModel::isFollowedByAFanOfItsOwn(const Uuid& curve) const {
+    return std::any_of(fanAssignments_.value.begin(), fanAssignments_.value.end(),
+                       [&](const auto& own) {
+                           return own.second.selection == ActivePresetSelection::custom(curve);
+                       });
+}
+
 void FanViewModel::saveCustomPreset(const CustomCurvePreset& preset) {
     collaborators_.presetManager.savePreset(preset);
     publish(customPresets_, collaborators_.presetManager.customPresets());
-    const bool followed = std::any_of(
-        fanAssignments_.value.begin(), fanAssignments_.value.end(), [&](const auto& own) {
-            return own.second.selection == ActivePresetSelection::custom(preset.id);
-        });
-    if (activeSelection_.value == ActivePresetSelection::custom(preset.id) || followed) {
+    if (activeSelection_.value == ActivePresetSelection::custom(preset.id) ||
+        isFollowedByAFanOfItsOwn(preset.id)) {
         evaluatePresetRules(true);
     }
 }
 
 void FanViewModel::deleteCustomPreset(const Uuid& id) {
     const bool wasActive = activeSelection_.value == ActivePresetSelection::custom(id);
-    const bool wasFollowed = std::any_of(
-        fanAssignments_.value.begin(), fanAssignments_.value.end(),
-        [&](const auto& own) { return own.second.selection == ActivePresetSelection::custom(id); });
+    const bool wasFollowed = isFollowedByAFanOfItsOwn(id);
     collaborators_.presetManager.deletePreset(id);
     publish(customPresets_, collaborators_.presetManager.customPresets());
     publish(activeSelection_, collaborators_.presetManager.activeSelection());

@@ -71,9 +71,11 @@ void CurveEditorModel::setEngine(EngineAdapter* adapter) {
              {&EngineAdapter::cpuTemperatureChanged, &EngineAdapter::gpuTemperatureChanged,
               &EngineAdapter::aneTemperatureChanged, &EngineAdapter::sensorsChanged}) {
             connect(adapter_, reading, this, &CurveEditorModel::changed);
+            connect(adapter_, reading, this, &CurveEditorModel::sourcesChanged);
         }
     }
     emit changed();
+    emit sourcesChanged();
 }
 
 void CurveEditorModel::setPlotWidth(double width) {
@@ -130,6 +132,7 @@ void CurveEditorModel::setSensorBinding(int index) {
     if (binding != state_.sensorBinding) {
         state_.sensorBinding = binding;
         emit changed();
+        emit sourcesChanged();
     }
 }
 
@@ -211,11 +214,17 @@ std::vector<SourceChoice> CurveEditorModel::choices() const {
 }
 
 QVariantList CurveEditorModel::sourceChoices() const {
+    const auto all = choices();
+    std::vector<std::string> sections;
+    for (const SourceChoice& choice : all) {
+        sections.push_back(choice.section);
+    }
+    const auto headings = Dashboard::pickerHeadings(sections);
     QVariantList list;
-    for (const SourceChoice& choice : choices()) {
-        list.push_back(QVariantMap{{"title", qtext(choice.title)},
-                                   {"section", qtext(choice.section)},
-                                   {"reading", qtext(choice.reading)}});
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        list.push_back(QVariantMap{{"title", qtext(all[i].title)},
+                                   {"heading", qtext(headings[i])},
+                                   {"reading", qtext(all[i].reading)}});
     }
     return list;
 }
@@ -275,7 +284,7 @@ QVariantList CurveEditorModel::mixGroups() const {
 void CurveEditorModel::setMixFilter(const QString& filter) {
     if (filter != mixFilter_) {
         mixFilter_ = filter;
-        emit changed();
+        emit sourcesChanged();
     }
 }
 
@@ -299,15 +308,21 @@ QVariantList CurveEditorModel::limits() const {
         const QString field = QLatin1String(limit.field);
         const QString title = text(limit.title);
         const QString unit = text(limit.unit);
-        const auto& typed = limitTexts_.at(field);
         list.push_back(QVariantMap{{"field", field},
                                    {"title", title},
                                    {"unit", unit},
                                    {"accessibleName", title + " (" + unit + ")"},
-                                   {"text", typed.text},
-                                   {"error", typed.error}});
+                                   {"text", limitTexts_.at(field).text}});
     }
     return list;
+}
+
+QVariantMap CurveEditorModel::limitErrors() const {
+    QVariantMap errors;
+    for (const auto& [field, typed] : limitTexts_) {
+        errors.insert(field, typed.error);
+    }
+    return errors;
 }
 
 void CurveEditorModel::setLimit(const QString& field, const QString& text) {
@@ -332,6 +347,7 @@ void CurveEditorModel::resetLimitTexts() {
         limitTexts_[QLatin1String(limit.field)] = {
             qtext(CurveEditor::limitText(state_.*limit.member)), {}};
     }
+    emit limitsChanged();
 }
 
 QString CurveEditorModel::saveProblem() const {
@@ -432,6 +448,7 @@ void CurveEditorModel::editCurve(const QString& id) {
             setState(CurveEditor::loadedForFan(preset));
             resetLimitTexts();
             emit changed();
+            emit sourcesChanged();
             return;
         }
     }
@@ -441,6 +458,7 @@ void CurveEditorModel::newCurve() {
     setState(CurveEditor::newDraft());
     resetLimitTexts();
     emit changed();
+    emit sourcesChanged();
 }
 
 void CurveEditorModel::deletePreset() {
@@ -473,6 +491,7 @@ void CurveEditorModel::setState(CurveEditorState state) {
             resetLimitTexts();
         }
         emit changed();
+        emit sourcesChanged();
     }
 }
 

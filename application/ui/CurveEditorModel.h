@@ -28,20 +28,22 @@ class CurveEditorModel : public QObject {
     Q_PROPERTY(int sensorBinding READ sensorBinding WRITE setSensorBinding NOTIFY changed)
     Q_PROPERTY(QStringList bindingTitles READ bindingTitles NOTIFY changed)
     // The sensor picker: each entry's title, section and reading; the one chosen.
-    Q_PROPERTY(QVariantList sourceChoices READ sourceChoices NOTIFY changed)
-    Q_PROPERTY(int sourceIndex READ sourceIndex WRITE setSourceIndex NOTIFY changed)
-    Q_PROPERTY(QString sourceTitle READ sourceTitle NOTIFY changed)
+    Q_PROPERTY(QVariantList sourceChoices READ sourceChoices NOTIFY sourcesChanged)
+    Q_PROPERTY(int sourceIndex READ sourceIndex WRITE setSourceIndex NOTIFY sourcesChanged)
+    Q_PROPERTY(QString sourceTitle READ sourceTitle NOTIFY sourcesChanged)
     // A mix is being chosen: its checklist, each entry's title, section, reading and checked;
     // the same filtered and grouped: each group's section and entries (with their index).
-    Q_PROPERTY(bool choosesMix READ choosesMix NOTIFY changed)
-    Q_PROPERTY(QVariantList mixEntries READ mixEntries NOTIFY changed)
-    Q_PROPERTY(QVariantList mixGroups READ mixGroups NOTIFY changed)
-    Q_PROPERTY(QString mixFilter READ mixFilter WRITE setMixFilter NOTIFY changed)
+    Q_PROPERTY(bool choosesMix READ choosesMix NOTIFY sourcesChanged)
+    Q_PROPERTY(QVariantList mixEntries READ mixEntries NOTIFY sourcesChanged)
+    Q_PROPERTY(QVariantList mixGroups READ mixGroups NOTIFY sourcesChanged)
+    Q_PROPERTY(QString mixFilter READ mixFilter WRITE setMixFilter NOTIFY sourcesChanged)
     // Enough channels to want the filter.
-    Q_PROPERTY(bool offersMixFilter READ offersMixFilter NOTIFY changed)
-    // The hysteresis and ramp fields, in order: each one's field, title, unit, accessible name,
-    // text and error.
-    Q_PROPERTY(QVariantList limits READ limits NOTIFY changed)
+    Q_PROPERTY(bool offersMixFilter READ offersMixFilter NOTIFY sourcesChanged)
+    // The hysteresis and ramp fields, in order: each one's field, title, unit, accessible name
+    // and text; renewed only with the curve, so that a field being typed in stays. What is
+    // wrong with each, by field.
+    Q_PROPERTY(QVariantList limits READ limits NOTIFY limitsChanged)
+    Q_PROPERTY(QVariantMap limitErrors READ limitErrors NOTIFY changed)
     // Why the curve cannot be saved now; empty when it can.
     Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY changed)
     // Each: temperature, percentage, x, y, active, label, labelDx, labelDy.
@@ -85,6 +87,7 @@ public:
     void setMixFilter(const QString& filter);
     bool offersMixFilter() const;
     QVariantList limits() const;
+    QVariantMap limitErrors() const;
     QString saveProblem() const;
     QVariantList points() const;
     QVariantList curve() const;
@@ -121,6 +124,9 @@ public:
 
 signals:
     void changed();
+    // The sensor picker and the mix list: not on every drag step, which would rebuild them.
+    void sourcesChanged();
+    void limitsChanged();
 
 private:
     // The binding's temperature where a sensor of its own gives it; none where it only follows

@@ -164,10 +164,15 @@ QVariantList DashboardModel::fanCards() const {
         const auto choices =
             Dashboard::fanFollowChoices(engine_.activeSelection(), engine_.customPresets(),
                                         static_cast<float>(engine_.sliderRPM(fan)));
-        QVariantList follows;
+        std::vector<std::string> sections;
         for (const FanFollowChoice& choice : choices) {
+            sections.push_back(choice.section);
+        }
+        const auto headings = Dashboard::pickerHeadings(sections);
+        QVariantList follows;
+        for (std::size_t i = 0; i < choices.size(); ++i) {
             follows.push_back(
-                QVariantMap{{"title", qtext(choice.title)}, {"section", qtext(choice.section)}});
+                QVariantMap{{"title", qtext(choices[i].title)}, {"heading", qtext(headings[i])}});
         }
         const FanCalibrationBadge badge =
             Dashboard::calibrationBadge(fan.id, engine_.fanLimits(), engine_.calibration());

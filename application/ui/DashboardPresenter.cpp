@@ -185,6 +185,15 @@ std::vector<FanFollowChoice> fanFollowChoices(const ActivePresetSelection& activ
     return choices;
 }
 
+std::vector<std::string> pickerHeadings(const std::vector<std::string>& sections) {
+    std::vector<std::string> headings;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const bool starts = !sections[i].empty() && (i == 0 || sections[i - 1] != sections[i]);
+        headings.push_back(starts ? sections[i] : std::string());
+    }
+    return headings;
+}
+
 std::string restoreTooltip(bool ownPreset) {
     return text(ownPreset ? DashboardText::restoreOwnTooltip : DashboardText::restoreAutoTooltip);
 }

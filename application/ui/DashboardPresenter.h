@@ -215,6 +215,9 @@ std::vector<DashboardPresetPill> presetPills(const ActivePresetSelection& select
 std::vector<FanFollowChoice> fanFollowChoices(const ActivePresetSelection& active,
                                               const std::vector<CustomCurvePreset>& curves,
                                               float manualRPM);
+// A picker's headings: each entry's section where a section starts, empty elsewhere and for
+// entries of no section.
+std::vector<std::string> pickerHeadings(const std::vector<std::string>& sections);
 // The reset button's tooltip: for a fan with a preset of its own, the reset is its alone.
 std::string restoreTooltip(bool ownPreset);
 // The choice `own` is; the first (the active selection) when it is none.

@@ -65,25 +65,30 @@ TargetEvaluation FanController::followCurve(const FanInfo& f, const CustomCurveP
     // Where the fan is now: the curve's own last word, else its speed within its range. A
     // curve edited since counts from where it held the fan.
     auto memory = curves_.find(f.id);
+    const bool sameCurve = memory != curves_.end() && memory->second.preset == preset;
     std::optional<CurveResponseState> previous;
-    if (memory != curves_.end() && memory->second.preset.id == preset.id) {
-        previous = memory->second.preset == preset
-                       ? memory->second.state
-                       : startingAt(memory->second.state.percent, snapshot.timestamp);
+    if (sameCurve) {
+        previous = memory->second.state;
+    } else if (memory != curves_.end() && memory->second.preset.id == preset.id) {
+        previous = startingAt(memory->second.state.percent, snapshot.timestamp);
     } else if (std::isfinite(f.currentRPM)) {
         previous =
             startingAt(rangeFraction(f.currentRPM, f.minRPM, f.maxRPM) * 100.0, snapshot.timestamp);
     }
-    if (!input.temperature) {
-        // Full speed until a channel reads again; from there the ramp brings it down.
-        curves_.insert_or_assign(f.id, CurveMemory{preset, startingAt(100, snapshot.timestamp)});
-        return {f.maxRPM, FanMode::manual};
-    }
+    // Full speed until a channel reads again; from there the ramp brings it down.
     const CurveResponseState state =
-        respond(previous, {preset.hysteresis, preset.rampUp, preset.rampDown}, *input.temperature,
-                preset.targetPercentage(*input.temperature), snapshot.timestamp);
-    curves_.insert_or_assign(f.id, CurveMemory{preset, state});
-    return {speedAt(f, state.percent / 100), FanMode::manual};
+        input.temperature ? respond(previous, {preset.hysteresis, preset.rampUp, preset.rampDown},
+                                    *input.temperature, preset.targetPercentage(*input.temperature),
+                                    snapshot.timestamp)
+                          : startingAt(100, snapshot.timestamp);
+    // The curve is copied only when it is new to the fan: this runs for every fan on every pass.
+    if (sameCurve) {
+        memory->second.state = state;
+    } else {
+        curves_.insert_or_assign(f.id, CurveMemory{preset, state});
+    }
+    return input.temperature ? TargetEvaluation{speedAt(f, state.percent / 100), FanMode::manual}
+                             : TargetEvaluation{f.maxRPM, FanMode::manual};
 }
 
 ControlPass FanController::decide(const std::vector<FanInfo>& fans,

@@ -397,11 +397,11 @@ Rectangle {
                             text: limit.modelData.text
                             onTextEdited: editorModel.setLimit(limit.modelData.field, text)
                             Accessible.name: limit.modelData.accessibleName
-                            Accessible.description: limit.modelData.error
+                            Accessible.description: editorModel.limitErrors[limit.modelData.field]
                             // An entry that is no value is marked where it was typed.
                             Rectangle {
                                 anchors.fill: parent
-                                visible: limit.modelData.error !== ""
+                                visible: editorModel.limitErrors[limit.modelData.field] !== ""
                                 radius: 7
                                 color: "transparent"
                                 border.width: 2

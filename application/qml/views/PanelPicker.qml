@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Ventoral 1.0
 
 // A pop-up list of choices in the panels' colours. A choice is a text, or an entry with a
-// title, a section (a heading is drawn where it changes) and a reading shown at its end.
+// title, a heading drawn above it where its section starts, and a reading shown at its end.
 ComboBox {
     id: root
     function entry(index) {
@@ -46,8 +46,7 @@ ComboBox {
         id: choice
         required property int index
         readonly property var entry: root.entry(index)
-        readonly property bool startsSection: entry.section !== undefined && entry.section !== ""
-            && (index === 0 || root.entry(index - 1).section !== entry.section)
+        readonly property bool startsSection: (entry.heading || "") !== ""
         objectName: "choice-" + index
         width: ListView.view ? ListView.view.width : root.width
         height: 26 + (startsSection ? heading.height : 0)
@@ -62,7 +61,7 @@ ComboBox {
             height: 22
             verticalAlignment: Text.AlignBottom
             bottomPadding: 3
-            text: choice.entry.section || ""
+            text: choice.entry.heading || ""
             size: 10.5
             font.weight: Font.DemiBold
             color: Theme.palette.secondary

@@ -211,6 +211,23 @@ TEST(Dashboard, WhatAFanFollowsAndTheChoicesOfIt) {
     }
 }
 
+TEST(Dashboard, APickersHeadingsStandWhereASectionStarts) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> sections;
+        std::vector<std::string> headings;
+    };
+    const std::vector<Case> cases{
+        {"none", {}, {}},
+        {"an entry of no section first", {"", "A", "A", "B"}, {"", "A", "", "B"}},
+        {"a section that comes back", {"A", "B", "A"}, {"A", "B", "A"}},
+        {"all of none", {"", ""}, {"", ""}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Dashboard::pickerHeadings(c.sections), c.headings) << c.name;
+    }
+}
+
 TEST(Dashboard, CalibrationBadge) {
     const std::vector<FanLimitsInfo> limits{
         {0, "CPU Fan", std::nullopt, std::nullopt, FanLimitsSource::assumed, true},
