@@ -271,6 +271,9 @@ int runHelperDaemon(DirectSMCOperator& smc, LowPowerModeSetter setLowPowerMode, 
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Whatever it writes to (a pipe standing in for an attribute, a log reader that left),
+    // a daemon holding fans must not be ended by SIGPIPE, with or without systemd.
+    std::signal(SIGPIPE, SIG_IGN);
 
     std::unique_ptr<sdbus::IConnection> connection;
     try {

@@ -13,6 +13,35 @@
 #include <vector>
 
 namespace ventoral {
+namespace {
+
+// Far beyond any channel's identity; what is remembered is always read back whole.
+constexpr std::size_t maxFileBytes = 64 * 1024;
+
+// The whole file, or nothing when it cannot be read or is larger than anything remembered.
+std::optional<std::string> readWhole(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 || text.size() + static_cast<std::size_t>(n) > maxFileBytes) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+} // namespace
 
 FanControlMemory::FanControlMemory(std::string folder) : folder_(std::move(folder)) {}
 
@@ -32,7 +61,7 @@ std::string FanControlMemory::pathFor(const std::string& channelId) const {
 
 std::optional<FanControlMemory::Original>
 FanControlMemory::recall(const std::string& channelId) const {
-    auto text = sysfs::readText(pathFor(channelId));
+    auto text = readWhole(pathFor(channelId));
     if (!text) {
         return std::nullopt;
     }
@@ -62,7 +91,26 @@ bool FanControlMemory::remember(const std::string& channelId, const Original& or
     };
     const std::string body = channelId + "\n" + std::to_string(original.enable) + "\n" +
                              line(original.pwm) + line(original.target);
+    if (body.size() > maxFileBytes) {
+        return false; // it could never be recalled
+    }
     return writeFileAtomically(pathFor(channelId), body, 0600);
+}
+
+std::vector<std::string> FanControlMemory::rememberedChannels() const {
+    std::vector<std::string> channels;
+    for (const std::string& name : sysfs::list(folder_)) {
+        if (name.rfind("fan-", 0) != 0) {
+            continue;
+        }
+        if (auto text = readWhole(folder_ + "/" + name)) {
+            std::string id = text->substr(0, text->find('\n'));
+            if (pathFor(id) == folder_ + "/" + name && recall(id)) {
+                channels.push_back(std::move(id));
+            }
+        }
+    }
+    return channels;
 }
 
 void FanControlMemory::forget(const std::string& channelId) {

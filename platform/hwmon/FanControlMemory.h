@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ventoral {
 
@@ -26,6 +27,9 @@ public:
     // Keeps the first state remembered for a channel; false when it could not be stored.
     bool remember(const std::string& channelId, const Original& original);
     void forget(const std::string& channelId);
+    // Every channel something is remembered of, as its identity.
+    std::vector<std::string> rememberedChannels() const;
+    const std::string& folder() const { return folder_; }
 
 private:
     std::string pathFor(const std::string& channelId) const;

@@ -27,7 +27,11 @@ HwmonFanCalibration::Result HwmonFanCalibration::measureAndStore(
         std::lock_guard guard(lock_);
         handBackState = fanState_.remembered(fan);
         heldBefore = handBackState.has_value();
-        fanState_.takeOver(fan); // a crash mid-way leaves the hand-back something to restore
+        // A crash mid-way leaves the hand-back something to restore, or the fan is not touched.
+        if (!fanState_.takeOver(fan)) {
+            return {{false, name + ": what it is set to cannot be kept, so it is left alone"},
+                    false};
+        }
         if (fan.pwmEnable) {
             if (int error = fanState_.writeAttribute(*fan.pwmEnable, "1"); error != 0) {
                 fanState_.restore(fan, *before);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace ventoral {
@@ -13,6 +14,10 @@ namespace {
 
 std::string describe(const HwmonFanChannel& fan) {
     return fan.chip + " fan " + std::to_string(fan.number);
+}
+
+std::string fileName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
 }
 
 } // namespace
@@ -47,25 +52,18 @@ std::optional<std::string> hwmonModeFile(const HwmonFanChannel& fan) {
     return fan.pwmEnable ? fan.pwmEnable : fan.manual;
 }
 
-std::optional<std::int64_t> automaticEnableValue(const std::string& chip) {
-    if (chip == "pwmfan") {
-        return std::nullopt; // 0 would switch the fan off
-    }
-    if (chip.rfind("nct6", 0) == 0 || chip == "w83627ehf") {
-        return 5; // SmartFan IV, the value these boards boot with
-    }
-    return 2;
-}
-
-void HwmonFanStateWriter::takeOver(const HwmonFanChannel& fan) {
+bool HwmonFanStateWriter::takeOver(const HwmonFanChannel& fan) {
     if (memory_.recall(fan.id)) {
-        return; // the first state stays the one to go back to
+        return true; // the first state stays the one to go back to
     }
     FanControlMemory::Original original;
     if (auto modeFile = hwmonModeFile(fan)) {
         auto current = sysfs::readInteger(*modeFile);
         if (!current) {
-            return; // nothing to go back to is known
+            notices_.push_back(describe(fan) + ": not taken over: its mode (" +
+                               fileName(*modeFile) +
+                               ") cannot be read, so it could not be handed back as it was");
+            return false;
         }
         original.enable = *current;
     }
@@ -75,24 +73,40 @@ void HwmonFanStateWriter::takeOver(const HwmonFanChannel& fan) {
     if (auto targetFile = hwmonTargetFile(fan)) {
         original.target = sysfs::readInteger(*targetFile);
     }
-    memory_.remember(fan.id, original);
+    if (!memory_.remember(fan.id, original)) {
+        notices_.push_back(describe(fan) + ": not taken over: what it is set to cannot be kept in " +
+                           memory_.folder() + ", so it could not be handed back as it was");
+        return false;
+    }
+    return true;
+}
+
+int HwmonFanStateWriter::writeTelling(const HwmonFanChannel& fan, const std::string& path,
+                                      const std::string& text) {
+    const int error = write_(path, text);
+    if (error != 0) {
+        notices_.push_back(describe(fan) + ": writing " + text + " to " + fileName(path) +
+                           " failed: " + std::strerror(error));
+    }
+    return error;
 }
 
 HwmonFanStateWriter::Outcome HwmonFanStateWriter::writeMode(const HwmonFanChannel& fan,
                                                             bool manual) {
     const auto modeFile = hwmonModeFile(fan);
     if (manual) {
+        if (!takeOver(fan)) {
+            return {writeErrorReturn, 0};
+        }
         // A fan without a mode file is steered by its target or duty alone.
         if (!modeFile) {
-            takeOver(fan);
             return {};
         }
         // Already ours and still manual: nothing to write. A mode the firmware or another
         // program changed (after resume, say) is written again.
-        if (memory_.recall(fan.id) && sysfs::readInteger(*modeFile) == manualEnable) {
+        if (sysfs::readInteger(*modeFile) == manualEnable) {
             return {};
         }
-        takeOver(fan);
         return {returnFor(write_(*modeFile, "1")), 0};
     }
     if (auto original = memory_.recall(fan.id)) {
@@ -102,58 +116,53 @@ HwmonFanStateWriter::Outcome HwmonFanStateWriter::writeMode(const HwmonFanChanne
         }
         return outcome;
     }
-    // Nothing remembered: a fan already under automatic control (or one this program has no
-    // way to switch) is left exactly as it is.
-    auto current = modeFile ? sysfs::readInteger(*modeFile) : std::nullopt;
-    if (!modeFile || (current && *current != manualEnable)) {
-        return {};
-    }
-    if (!fan.pwmEnable) {
-        return {returnFor(write_(*fan.manual, "0")), 0};
-    }
-    return enableAutomatic(fan, automaticEnableValue(fan.chip));
+    // Nothing remembered: this program never took the fan (or gave it back already). Manual or
+    // not, it is as another program or its user set it.
+    return {};
 }
 
 HwmonFanStateWriter::Outcome HwmonFanStateWriter::restore(const HwmonFanChannel& fan,
                                                           const FanControlMemory::Original& was) {
+    int firstError = 0;
+    auto attempt = [&](const std::string& path, std::int64_t value) {
+        const int error = writeTelling(fan, path, std::to_string(value));
+        if (firstError == 0) {
+            firstError = error;
+        }
+    };
     const auto targetFile = hwmonTargetFile(fan);
     if (was.target && targetFile) {
-        if (int error = write_(*targetFile, std::to_string(*was.target)); error != 0) {
-            return {returnFor(error), 0};
-        }
-    }
-    if (!fan.pwmEnable) {
-        if (was.pwm && fan.pwm) {
-            if (int error = write_(*fan.pwm, std::to_string(*was.pwm)); error != 0) {
-                return {returnFor(error), 0};
-            }
-        }
-        return {fan.manual ? returnFor(write_(*fan.manual, std::to_string(was.enable)))
-                           : SMCReturn::success,
-                0};
+        attempt(*targetFile, *was.target);
     }
     // Duty first, then the mode that reads it.
     if (was.pwm && fan.pwm) {
-        if (int error = write_(*fan.pwm, std::to_string(*was.pwm)); error != 0) {
-            return {returnFor(error), 0};
+        attempt(*fan.pwm, *was.pwm);
+    }
+    Outcome mode;
+    if (!fan.pwmEnable) {
+        if (fan.manual) {
+            attempt(*fan.manual, was.enable);
+        }
+    } else if (was.enable == manualEnable) {
+        attempt(*fan.pwmEnable, manualEnable);
+    } else {
+        mode = enableAutomatic(fan, was.enable);
+        if (mode.kernelReturn != SMCReturn::success) {
+            notices_.push_back(describe(fan) + ": it could not be given back its mode " +
+                               std::to_string(was.enable));
         }
     }
-    if (was.enable == manualEnable) {
-        return {returnFor(write_(*fan.pwmEnable, "1")), 0};
-    }
-    return enableAutomatic(fan, was.enable);
+    // Anything not put back keeps the memory, so that a later hand-back tries again.
+    return firstError != 0 ? Outcome{returnFor(firstError), 0} : mode;
 }
 
 HwmonFanStateWriter::Outcome
-HwmonFanStateWriter::enableAutomatic(const HwmonFanChannel& fan,
-                                     std::optional<std::int64_t> wanted) {
+HwmonFanStateWriter::enableAutomatic(const HwmonFanChannel& fan, std::int64_t wanted) {
     const std::string& enable = *fan.pwmEnable;
-    if (wanted) {
-        if (int error = write_(enable, std::to_string(*wanted)); error != 0 && error != EINVAL) {
-            return {returnFor(error), 0};
-        }
+    if (int error = write_(enable, std::to_string(wanted)); error != 0 && error != EINVAL) {
+        return {returnFor(error), 0};
     }
-    if (wanted && sysfs::readInteger(enable) == wanted) {
+    if (sysfs::readInteger(enable) == wanted) {
         return {};
     }
     // A driver that does not take an automatic mode is held at full duty, the safe state.

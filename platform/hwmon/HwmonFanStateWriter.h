@@ -14,8 +14,9 @@ namespace ventoral {
 
 // Takes fans over and hands them back exactly as they were, and writes their speeds. Before it
 // first takes a fan it remembers the fan's mode, duty and target where every later process finds
-// them; a hand-back writes duty first and mode second, as drivers read them, and forgets it. A
-// fan it never took is left as its user has it. Its owner serializes calls.
+// them, and a fan whose state cannot be remembered is not taken; a hand-back writes duty first
+// and mode second, as drivers read them, and forgets it. A fan it never took is left as its user
+// has it, manual or not. Its owner serializes calls.
 class HwmonFanStateWriter {
 public:
     // Writes an attribute; returns 0 or the errno. Tests put a refusing writer in its place.
@@ -34,12 +35,14 @@ public:
 
     HwmonFanStateWriter(std::string stateFolder, AttributeWriter write);
 
-    // Remembers what the fan is set to, unless it is remembered already.
-    void takeOver(const HwmonFanChannel& fan);
+    // Remembers what the fan is set to, unless it is remembered already. False, with a notice,
+    // when it cannot be read or kept: such a fan must not be taken.
+    bool takeOver(const HwmonFanChannel& fan);
     // Manual control (remembering first), or back to what was remembered; a fan remembered by
-    // nobody goes to its driver's automatic mode only when it is manual now.
+    // nobody is left exactly as it is.
     Outcome writeMode(const HwmonFanChannel& fan, bool manual);
-    // Puts back `was`: the target, then the duty, then the mode.
+    // Puts back `was`: the target, then the duty, then the mode. Every step is tried even when
+    // one before it failed, so that the mode goes back; each failed write leaves a notice.
     Outcome restore(const HwmonFanChannel& fan, const FanControlMemory::Original& was);
     // A speed, as a target where the fan takes one, else as the duty its map gives.
     Outcome writeTarget(const HwmonFanChannel& fan, const HwmonFanSteering& steering, float rpm);
@@ -53,14 +56,18 @@ public:
         return memory_.recall(fan.id);
     }
     void forget(const HwmonFanChannel& fan) { memory_.forget(fan.id); }
-    // What is worth telling the user (a fan left at full speed), each told once.
+    std::vector<std::string> rememberedChannels() const { return memory_.rememberedChannels(); }
+    // What is worth telling the user (a fan left at full speed, a failed hand-back write, a fan
+    // that could not be taken), each told once.
     std::vector<std::string> takeNotices();
 
 private:
     // The controller's return for an errno.
     static std::int32_t returnFor(int error);
     // `wanted` as the fan's automatic mode, read back; full duty where the driver refuses it.
-    Outcome enableAutomatic(const HwmonFanChannel& fan, std::optional<std::int64_t> wanted);
+    Outcome enableAutomatic(const HwmonFanChannel& fan, std::int64_t wanted);
+    // Writes and, when the write fails, leaves a notice naming the fan and the file.
+    int writeTelling(const HwmonFanChannel& fan, const std::string& path, const std::string& text);
 
     FanControlMemory memory_;
     AttributeWriter write_;
@@ -71,8 +78,5 @@ private:
 std::optional<std::string> hwmonTargetFile(const HwmonFanChannel& fan);
 // The file that switches a fan between manual and automatic control, if it has one.
 std::optional<std::string> hwmonModeFile(const HwmonFanChannel& fan);
-// The automatic `pwmN_enable` value of a driver when nothing was remembered; none means the
-// driver has no automatic mode and full duty is the safe state.
-std::optional<std::int64_t> automaticEnableValue(const std::string& chip);
 
 } // namespace ventoral

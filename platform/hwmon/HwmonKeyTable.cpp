@@ -170,6 +170,11 @@ void HwmonKeyTable::addFanKeys(std::size_t index, const HwmonFanChannel& fan,
             },
             writeMode, fan.input};
     }
+    for (FanField field : {FanField::target, FanField::mode}) {
+        if (auto it = keys_.find(fourCharCode(key(field))); it != keys_.end()) {
+            it->second.owner = fan.id;
+        }
+    }
 }
 
 std::string HwmonKeyTable::addTemperatureKeys(const HwmonInventory& inventory) {

@@ -38,6 +38,7 @@ public:
         std::function<std::optional<KeyBytes>()> read;
         std::function<WriteOutcome(std::span<const std::uint8_t>)> write; // empty: read-only
         std::string source; // the file whose disappearance means the hardware changed
+        std::string owner = {}; // the identity of the fan a write goes to
     };
 
     HwmonKeyTable(HwmonFanStateWriter& fanState, std::shared_ptr<HwmonReadingMemo> temperatures);

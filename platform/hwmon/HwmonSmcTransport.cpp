@@ -16,7 +16,11 @@ HwmonSmcTransport::HwmonSmcTransport(std::string sysfsRoot, std::string stateFol
                                      RaplMeter::MonotonicClock clock, AttributeWriter writer,
                                      Sleeper sleep)
     : root_(std::move(sysfsRoot)),
-      fanState_(std::move(stateFolder), writer ? std::move(writer) : AttributeWriter(sysfs::write)),
+      fanState_(std::move(stateFolder),
+                writer ? std::move(writer)
+                       : AttributeWriter([](const std::string& path, const std::string& text) {
+                             return sysfs::writeWithin(path, text, attributeWriteLimit);
+                         })),
       clock_(std::move(clock)), sleep_(sleep ? std::move(sleep) : Sleeper([](double seconds) {
           std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
       })),
@@ -101,6 +105,17 @@ SmcTransport::Reply HwmonSmcTransport::call(const SMCRecordBytes& inputBytes) {
         buildUnlocked();
     }
     const HwmonKeyTable::VirtualKey* found = keys_.find(input.key);
+    if (found && input.data8 == SMCCommand::writeBytes && !found->source.empty() &&
+        !sysfs::exists(found->source)) {
+        // Its folder was renumbered (a driver bound again): the fan is found again by its
+        // identity, and a write never goes to another fan that took its place.
+        const std::string owner = found->owner;
+        buildUnlocked();
+        found = keys_.find(input.key);
+        if (found && found->owner != owner) {
+            found = nullptr;
+        }
+    }
     if (!found) {
         output.result = keyNotFoundResult;
         return {SMCReturn::success, toBytes(output)};
@@ -143,7 +158,14 @@ SmcTransport::Reply HwmonSmcTransport::call(const SMCRecordBytes& inputBytes) {
 
 std::optional<std::set<std::int64_t>> HwmonSmcTransport::fansTakenOver() {
     std::lock_guard guard(mutex_);
-    if (rescanNeeded_) {
+    // A fan taken before its folder was renumbered is found again by its identity.
+    const auto remembered = fanState_.rememberedChannels();
+    const bool unlisted =
+        std::any_of(remembered.begin(), remembered.end(), [this](const std::string& id) {
+            return std::none_of(fans_.begin(), fans_.end(),
+                                [&id](const HwmonFanChannel& fan) { return fan.id == id; });
+        });
+    if (rescanNeeded_ || unlisted) {
         buildUnlocked();
     }
     std::set<std::int64_t> taken;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <map>
@@ -37,6 +38,8 @@ public:
     static constexpr std::int32_t writeErrorReturn = HwmonFanStateWriter::writeErrorReturn;
     // Only fans 0 to 9 have keys of their own: "F10Ac" folds to the same code as "F10Mn".
     static constexpr std::size_t maxFans = 10;
+    // Drivers answer in milliseconds; one that does not must not hold up a hand-back.
+    static constexpr std::chrono::milliseconds attributeWriteLimit{2000};
 
     using AttributeWriter = HwmonFanStateWriter::AttributeWriter;
     // Waits while a calibration lets a fan settle; tests move a fake clock instead.

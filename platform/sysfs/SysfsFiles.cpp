@@ -5,10 +5,15 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <set>
 #include <shared_mutex>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +123,67 @@ int write(const std::string& path, const std::string& text) {
         error = errno;
     }
     return error;
+}
+
+namespace {
+
+// Files with a write still under way after its caller stopped waiting. Never destroyed: such a
+// write may end while the process exits.
+struct StuckWrites {
+    std::mutex lock;
+    std::set<std::string> paths;
+    static constexpr std::size_t most = 64; // beyond that, no more threads are spent on it
+};
+
+StuckWrites& stuckWrites() {
+    static auto* writes = new StuckWrites;
+    return *writes;
+}
+
+struct PendingWrite {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    bool abandoned = false;
+    int error = 0;
+};
+
+} // namespace
+
+int writeWithin(const std::string& path, const std::string& text,
+                std::chrono::milliseconds limit) {
+    StuckWrites& stuck = stuckWrites();
+    {
+        std::lock_guard guard(stuck.lock);
+        if (stuck.paths.contains(path) || stuck.paths.size() >= StuckWrites::most) {
+            return ETIMEDOUT;
+        }
+    }
+    auto pending = std::make_shared<PendingWrite>();
+    std::thread([pending, path, text] {
+        // A pipe whose reader went away fails the write, not the whole process.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        const int error = write(path, text);
+        std::lock_guard guard(pending->lock);
+        pending->done = true;
+        pending->error = error;
+        if (pending->abandoned) {
+            std::lock_guard stuckGuard(stuckWrites().lock);
+            stuckWrites().paths.erase(path);
+        }
+        pending->ended.notify_all();
+    }).detach();
+    std::unique_lock waiting(pending->lock);
+    if (pending->ended.wait_for(waiting, limit, [&] { return pending->done; })) {
+        return pending->error;
+    }
+    pending->abandoned = true;
+    std::lock_guard guard(stuck.lock);
+    stuck.paths.insert(path);
+    return ETIMEDOUT;
 }
 
 bool exists(const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,6 +23,11 @@ std::optional<std::string> readText(const std::string& path);
 std::optional<std::int64_t> readInteger(const std::string& path);
 // 0 on success, else the errno of the failed open or write.
 int write(const std::string& path, const std::string& text);
+// As `write`, on a thread of its own, waiting at most `limit`: a driver that never answers (an
+// embedded controller gone astray) costs its caller no more than that. A write still under way
+// is left to end on its own, and until it does, later writes to the same file fail at once.
+// ETIMEDOUT when it did not end in time.
+int writeWithin(const std::string& path, const std::string& text, std::chrono::milliseconds limit);
 
 bool exists(const std::string& path);
 bool isWritableByOwner(const std::string& path);

@@ -44,7 +44,7 @@ TEST(FanHandBack, TakenFansGoBackExactlyAndOnlyOnce) {
     };
     const Case cases[] = {
         // An explicit reset finds fan 3 manual, as it was found, and nothing remembered.
-        {"reset-auto again", "reset-auto", {"3000", "2/120", "3/80", "5/60", "2/100"}},
+        {"reset-auto again", "reset-auto", asFound},
         {"the daemon's hand-back for a client that left", "client-left", asFound},
         {"the unit's hand-back after a stop", "hand-back", asFound},
     };
@@ -85,24 +85,51 @@ TEST(FanHandBack, AHandBackTouchesOnlyWhatThisProgramTook) {
     EXPECT_EQ(desk.all(), asFound);
 }
 
-TEST(FanHandBack, AnExplicitResetLeavesAutomaticFansAndDefaultsManualOnes) {
+TEST(FanHandBack, TheResetAtQuitRestoresOnlyWhatWasTaken) {
     Desk desk;
-    auto helper = desk.process();
-    EXPECT_TRUE(helper->resetAllFansToAuto());
-    // Fan 3 was manual with nothing remembered: the board's automatic mode. The others were
-    // automatic already (fan 0 has no mode to switch) and are not written.
-    EXPECT_EQ(desk.all(), (std::vector<std::string>{"3000", "2/120", "3/80", "5/60", "2/100"}));
-    EXPECT_TRUE(helper->takeNotices().empty());
-
-    // pwm-fan has no automatic value that is safe to guess: full duty, and the user is told.
+    auto app = desk.process();
+    ASSERT_TRUE(app->setFanRPM(1, 3000));
+    // Another program holds fan 3 (manual as found) and now fan 2 and the pwm-fan too.
+    desk.fixture.write(board + "pwm2_enable", "1");
+    desk.fixture.write(board + "pwm2", "70");
     desk.fixture.write(pwmFan + "pwm1_enable", "1");
     desk.fixture.write(pwmFan + "pwm1", "40");
-    EXPECT_TRUE(helper->resetAllFansToAuto());
-    EXPECT_EQ(desk.state(pwmFan, 1), "1/255");
-    EXPECT_EQ(helper->takeNotices(),
-              (std::vector<std::string>{
-                  "pwmfan fan 1: its driver did not accept automatic control, so it runs at full "
-                  "speed"}));
+    EXPECT_TRUE(desk.process()->resetAllFansToAuto());
+    EXPECT_EQ(desk.all(), (std::vector<std::string>{"3000", "2/120", "1/70", "1/60", "1/40"}));
+    EXPECT_TRUE(app->takeNotices().empty());
+}
+
+// A driver bound again comes back under another hwmon number; the daemon that took its fans
+// still hands them back, whether or not it looked at the machine while the folder was gone.
+TEST(FanHandBack, FansAreHandedBackByIdentityAfterTheirFolderIsRenumbered) {
+    for (const bool lookedMeanwhile : {false, true}) {
+        SCOPED_TRACE(lookedMeanwhile ? "looked while it was gone" : "did not look");
+        Desk desk;
+        auto daemon = desk.process();
+        ASSERT_TRUE(daemon->setFanRPM(1, 3000));
+        ASSERT_TRUE(daemon->setFanRPM(2, 3000));
+        desk.fixture.remove("class/hwmon/hwmon2");
+        desk.fixture.remove("devices/platform/nct6775.656");
+        if (lookedMeanwhile) {
+            (void)daemon->readNumber("F1Ac");
+            EXPECT_EQ(daemon->readFanCount(), 2); // the board's three are gone
+        }
+        desk.fixture.hwmon(6, "platform/nct6775.656", "nct6775",
+                           {{"fan1_input", "900"},
+                            {"pwm1", "255"},
+                            {"pwm1_enable", "1"},
+                            {"fan2_input", "950"},
+                            {"pwm2", "255"},
+                            {"pwm2_enable", "1"},
+                            {"fan3_input", "700"},
+                            {"pwm3", "60"},
+                            {"pwm3_enable", "1"}});
+        const std::string renumbered = "devices/platform/nct6775.656/hwmon/hwmon6/";
+        EXPECT_EQ(daemon->handBackFans({1, 2}, true), (std::vector<std::int64_t>{1, 2}));
+        EXPECT_EQ(desk.state(renumbered, 1), "2/120");
+        EXPECT_EQ(desk.state(renumbered, 2), "3/80");
+        EXPECT_EQ(desk.state(renumbered, 3), "1/60");
+    }
 }
 
 TEST(FanHandBack, AFanSteeredByItsTargetAloneCanBeControlled) {

@@ -83,7 +83,7 @@ TEST(HwmonFanStateWriter, TakenAndHandedBackExactlyAsTheUserLeftIt) {
          testing::userTunedDesk,
          "nct6775",
          3,
-         {{"pwm3_enable", "1"}},
+         {}, // manual already
          {{"pwm3", "60"}, {"pwm3_enable", "1"}},
          {"pwm3", "pwm3_enable"}},
         {"a closed-loop fan steered by its target",
@@ -138,10 +138,8 @@ TEST(HwmonFanStateWriter, AutomaticControlForAFanNeverTaken) {
     const Case cases[] = {
         {"already automatic: left alone", "nct6775", 1, {}},
         {"steered by its target alone: left alone", "max6650", 1, {}},
-        {"manual by its user: the board's own automatic mode",
-         "nct6775",
-         3,
-         {{"pwm3_enable", "5"}}},
+        // Another program's manual fan stays that program's.
+        {"manual by its user: left alone", "nct6775", 3, {}},
     };
     for (const Case& c : cases) {
         Rig rig(testing::userTunedDesk);
@@ -154,27 +152,88 @@ TEST(HwmonFanStateWriter, AutomaticControlForAFanNeverTaken) {
 
 TEST(HwmonFanStateWriter, ADriverWithoutAutomaticControlIsHeldAtFullSpeedAndSaysSo) {
     Rig rig(testing::userTunedDesk);
+    const HwmonFanChannel& fan = rig.fan("nct6775", 2);
+    ASSERT_EQ(rig.writer->writeMode(fan, true), HwmonFanStateWriter::Outcome{});
+    rig.takeWrites();
     rig.refuse = [](const std::string& path, const std::string& text) {
-        return path.ends_with("pwm3_enable") && text != "1" ? EINVAL : 0;
+        return path.ends_with("pwm2_enable") && text != "1" ? EINVAL : 0;
     };
-    const HwmonFanChannel& fan = rig.fan("nct6775", 3);
     EXPECT_EQ(rig.writer->writeMode(fan, false), HwmonFanStateWriter::Outcome{});
-    EXPECT_EQ(rig.takeWrites(),
-              (Writes{{"pwm3_enable", "5"}, {"pwm3_enable", "1"}, {"pwm3", "255"}}));
+    EXPECT_EQ(rig.takeWrites(), (Writes{{"pwm2", "80"},
+                                        {"pwm2_enable", "3"},
+                                        {"pwm2_enable", "1"},
+                                        {"pwm2", "255"}}));
     const auto notices = rig.writer->takeNotices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(
         notices[0],
-        "nct6775 fan 3: its driver did not accept automatic control, so it runs at full speed");
+        "nct6775 fan 2: its driver did not accept automatic control, so it runs at full speed");
     EXPECT_TRUE(rig.writer->takeNotices().empty()) << "told once";
+}
 
-    // pwm-fan has no automatic mode at all: 0 would stop the fan.
-    const HwmonFanChannel& pwmFan = rig.fan("pwmfan", 1);
-    ASSERT_EQ(rig.writer->writeMode(pwmFan, true), HwmonFanStateWriter::Outcome{});
-    rig.writer->forget(pwmFan); // as if another process had lost what it took
+TEST(HwmonFanStateWriter, AFailedDutyWriteStillGivesTheModeBackAndIsTold) {
+    Rig rig(testing::userTunedDesk);
+    const HwmonFanChannel& fan = rig.fan("nct6775", 1);
+    ASSERT_EQ(rig.writer->writeMode(fan, true), HwmonFanStateWriter::Outcome{});
     rig.takeWrites();
-    EXPECT_EQ(rig.writer->writeMode(pwmFan, false), HwmonFanStateWriter::Outcome{});
-    EXPECT_EQ(rig.takeWrites(), (Writes{{"pwm1_enable", "1"}, {"pwm1", "255"}}));
+    rig.refuse = [](const std::string& path, const std::string&) {
+        return path.ends_with("/pwm1") ? ETIMEDOUT : 0;
+    };
+    EXPECT_EQ(rig.writer->writeMode(fan, false).kernelReturn,
+              HwmonFanStateWriter::writeErrorReturn);
+    EXPECT_EQ(rig.takeWrites(), (Writes{{"pwm1", "120"}, {"pwm1_enable", "2"}}));
+    EXPECT_EQ(rig.read(fan.pwmEnable.value()), "2");
+    EXPECT_EQ(rig.writer->takeNotices(),
+              std::vector<std::string>{
+                  "nct6775 fan 1: writing 120 to pwm1 failed: Connection timed out"});
+    // Not all of it went back: remembered still, so a later hand-back tries again.
+    EXPECT_TRUE(rig.writer->remembered(fan));
+    rig.refuse = nullptr;
+    EXPECT_EQ(rig.writer->writeMode(fan, false), HwmonFanStateWriter::Outcome{});
+    EXPECT_EQ(rig.read(fan.pwm.value()), "120");
+    EXPECT_FALSE(rig.writer->remembered(fan));
+}
+
+TEST(HwmonFanStateWriter, AFanWhoseStateCannotBeKeptIsNeverTaken) {
+    struct Case {
+        const char* name;
+        std::function<void(Rig&, const HwmonFanChannel&)> spoil;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"its mode cannot be read",
+         [](Rig& rig, const HwmonFanChannel& fan) {
+             rig.fixture.write(fan.pwmEnable->substr(rig.fixture.root().size() + 1), "auto");
+         },
+         "nct6775 fan 1: not taken over: its mode (pwm1_enable) cannot be read, so it could not "
+         "be handed back as it was"},
+        {"its memory cannot be written",
+         [](Rig& rig, const HwmonFanChannel&) {
+             rig.fixture.write("state", "a file where the folder would be");
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(testing::userTunedDesk);
+        const HwmonFanChannel& fan = rig.fan("nct6775", 1);
+        c.spoil(rig, fan);
+        EXPECT_EQ(rig.writer->writeMode(fan, true).kernelReturn,
+                  HwmonFanStateWriter::writeErrorReturn);
+        EXPECT_TRUE(rig.takeWrites().empty()) << "nothing switched";
+        EXPECT_FALSE(rig.writer->remembered(fan));
+        const auto notices = rig.writer->takeNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        if (c.notice) {
+            EXPECT_EQ(notices[0], c.notice);
+        } else {
+            EXPECT_EQ(notices[0].rfind("nct6775 fan 1: not taken over: what it is set to cannot "
+                                       "be kept in ",
+                                       0),
+                      0u)
+                << notices[0];
+        }
+    }
 }
 
 TEST(HwmonFanStateWriter, RefusedWritesAndBadSpeeds) {
@@ -207,6 +266,19 @@ TEST(HwmonFanStateWriter, RefusedWritesAndBadSpeeds) {
     EXPECT_TRUE(rig.takeWrites().empty());
     EXPECT_EQ(rig.writer->writeTarget(fan, steering, 1e9f), HwmonFanStateWriter::Outcome{});
     EXPECT_EQ(rig.takeWrites(), (Writes{{"fan1_target", "100000"}})) << "capped";
+}
+
+TEST(FanControlMemory, ALongIdentityIsRecalledWhole) {
+    SysfsFixture fixture;
+    FanControlMemory memory(fixture.root() + "/state");
+    const std::string id = "/devices/" + std::string(5000, 'p') + ":nct6775:fan1";
+    const FanControlMemory::Original original{2, 120, std::nullopt};
+    ASSERT_TRUE(memory.remember(id, original));
+    EXPECT_EQ(memory.recall(id), original);
+    EXPECT_EQ(memory.rememberedChannels(), std::vector<std::string>{id});
+    // Beyond what could ever be read back, nothing is stored as if it could.
+    EXPECT_FALSE(memory.remember(std::string(70000, 'q'), original));
+    EXPECT_EQ(memory.rememberedChannels(), std::vector<std::string>{id});
 }
 
 TEST(HwmonFanStateWriter, TheFirstStateTakenIsTheOneToGoBackTo) {

@@ -127,14 +127,14 @@ TEST(HwmonFans, TheModeIsWrittenOnlyWhenItIsNotManualAlready) {
     EXPECT_EQ(m.fixture.read("devices/platform/nct6775.656/hwmon/hwmon2/pwm1_enable"), "5");
 }
 
-TEST(HwmonFans, AutomaticWithoutMemoryUsesTheDriversOwnValue) {
+TEST(HwmonFans, AManualFanThisProgramNeverTookIsLeftAlone) {
     struct Case {
         const char* chip;
         const char* expectedEnable;
         const char* expectedPwm;
     };
     for (auto c :
-         {Case{"nct6775", "5", "60"}, Case{"thinkpad", "2", "60"}, Case{"pwmfan", "1", "255"}}) {
+         {Case{"nct6775", "1", "60"}, Case{"thinkpad", "1", "60"}, Case{"pwmfan", "1", "60"}}) {
         SysfsFixture f;
         f.hwmon(0, "platform/fan", c.chip,
                 {{"fan1_input", "1000"}, {"pwm1", "60"}, {"pwm1_enable", "1"}});
@@ -143,7 +143,7 @@ TEST(HwmonFans, AutomaticWithoutMemoryUsesTheDriversOwnValue) {
         // Asking for automatic control leaves a fan this program never took as it is...
         service.writeFanMode(0, FanMode::automatic);
         EXPECT_EQ(f.read("devices/platform/fan/hwmon/hwmon0/pwm1_enable"), "1") << c.chip;
-        // ...an explicit reset gives it the driver's own automatic mode.
+        // ...and so does the reset of a program that quits: it is another program's.
         EXPECT_EQ(service.resetAllFansToAutomatic(), std::nullopt) << c.chip;
         EXPECT_EQ(f.read("devices/platform/fan/hwmon/hwmon0/pwm1_enable"), c.expectedEnable)
             << c.chip;

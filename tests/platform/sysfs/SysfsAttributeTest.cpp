@@ -1,9 +1,13 @@
 #include "platform/sysfs/SysfsFiles.h"
 #include "tests/support/ChildProcess.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ventoral {
 namespace {
@@ -100,6 +104,47 @@ TEST(SysfsAttribute, FoldersThatChangeUnderneath) {
     EXPECT_EQ(later.read().error, ENOENT);
     put(folder.path() + "/hwmon5/temp1_input", "38850");
     EXPECT_EQ(later.readInteger(), 38850);
+}
+
+// A pipe stands in for an attribute whose driver never answers: the writer is not opened until
+// something reads.
+TEST(SysfsWriteWithin, AWriteThatNeverEndsCostsItsCallerOnlyTheLimit) {
+    testing::TemporaryFolder folder;
+    const std::string hung = folder.path() + "/pwm2";
+    ASSERT_EQ(::mkfifo(hung.c_str(), 0600), 0);
+    const std::string plain = folder.path() + "/pwm1";
+    put(plain, "80\n");
+
+    EXPECT_EQ(sysfs::writeWithin(hung, "100", std::chrono::milliseconds(50)), ETIMEDOUT);
+    // While it is stuck, another write to it fails at once however long it may wait.
+    EXPECT_EQ(sysfs::writeWithin(hung, "110", std::chrono::hours(1)), ETIMEDOUT);
+    // Other files are written as ever, and their errors are theirs.
+    EXPECT_EQ(sysfs::writeWithin(plain, "90", std::chrono::hours(1)), 0);
+    EXPECT_EQ(sysfs::readText(plain), "90");
+    EXPECT_EQ(sysfs::writeWithin(folder.path() + "/missing", "1", std::chrono::hours(1)), ENOENT);
+
+    // Once the stuck write ends, the file is written again.
+    const int reader = ::open(hung.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return sysfs::writeWithin(hung, "120", std::chrono::hours(1)) == 0; }, 10));
+    char received[16] = {};
+    EXPECT_GT(::read(reader, received, sizeof received - 1), 0);
+    EXPECT_EQ(std::string(received), "100120");
+    // A reader that leaves makes the next write fail, without SIGPIPE ending the process.
+    ::close(reader);
+    EXPECT_EQ(sysfs::writeWithin(hung, "130", std::chrono::milliseconds(50)), ETIMEDOUT);
+    const int late = ::open(hung.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(late, 0);
+    ::close(late); // the stuck writer opens, then finds nobody to read
+    EXPECT_TRUE(testing::waitUntil(
+        [&] {
+            const int again = ::open(hung.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const int error = sysfs::writeWithin(hung, "140", std::chrono::hours(1));
+            ::close(again);
+            return error != ETIMEDOUT;
+        },
+        10));
 }
 
 } // namespace
