@@ -14,6 +14,8 @@ constexpr const char* polkitAuthority = "org.freedesktop.PolicyKit1.Authority";
 constexpr std::uint32_t allowUserInteraction = 1;
 constexpr auto promptTimeout = std::chrono::seconds(60);
 
+using AuthorizationResult = sdbus::Struct<bool, bool, std::map<std::string, std::string>>;
+
 } // namespace
 
 CallerCheck::CallerCheck(sdbus::IConnection& connection, std::ostream& log)
@@ -25,55 +27,94 @@ CallerCheck::CallerCheck(sdbus::IConnection& connection, std::ostream& log)
 
 CallerCheck::~CallerCheck() = default;
 
-bool CallerCheck::allowed(const std::string& sender, const char* action) {
-    const auto key = std::make_pair(sender, std::string(action));
-    const auto now = std::chrono::steady_clock::now();
-    {
-        std::lock_guard guard(lock_);
-        if (auto it = answers_.find(key);
-            it != answers_.end() && (it->second.allowed || now - it->second.at < refusalLifetime)) {
-            return it->second.allowed;
-        }
-    }
-    const bool answer = ask(sender, action);
-    if (!answer) {
-        std::osyncstream(log_) << "VentoralHelper: refused " << action << " to " << sender << "\n"
-                               << std::flush;
-    }
+std::optional<bool> CallerCheck::known(const std::string& sender, const char* action) {
     std::lock_guard guard(lock_);
-    answers_[key] = {answer, now};
-    return answer;
+    auto it = answers_.find({sender, action});
+    if (it == answers_.end() ||
+        (!it->second.allowed &&
+         std::chrono::steady_clock::now() - it->second.at >= refusalLifetime)) {
+        return std::nullopt;
+    }
+    return it->second.allowed;
 }
 
-bool CallerCheck::ask(const std::string& sender, const char* action) {
-    try {
-        std::uint32_t uid = 0;
-        busDaemon_->callMethod("GetConnectionUnixUser")
-            .onInterface(busDaemonName)
-            .withArguments(sender)
-            .storeResultsTo(uid);
-        if (uid == 0) {
-            return true;
+void CallerCheck::ask(const std::string& sender, const char* action, Verdict verdict) {
+    Key key{sender, action};
+    {
+        std::lock_guard guard(lock_);
+        auto& pending = pending_[key];
+        pending.verdicts.push_back(std::move(verdict));
+        if (pending.verdicts.size() > 1) {
+            return; // answered with the first
         }
-    } catch (const sdbus::Error&) {
-        return false; // a client that is already gone may do nothing
     }
     try {
-        const sdbus::Struct<std::string, std::map<std::string, sdbus::Variant>> subject{
-            "system-bus-name", {{"name", sdbus::Variant(sender)}}};
-        sdbus::Struct<bool, bool, std::map<std::string, std::string>> result;
-        polkit_->callMethod("CheckAuthorization")
-            .onInterface(polkitAuthority)
-            .withTimeout(promptTimeout)
-            .withArguments(subject, std::string(action), std::map<std::string, std::string>{},
-                           allowUserInteraction, std::string())
-            .storeResultsTo(result);
-        return std::get<0>(result);
-    } catch (const sdbus::Error& error) {
+        busDaemon_->callMethodAsync("GetConnectionUnixUser")
+            .onInterface(busDaemonName)
+            .withArguments(sender)
+            .uponReplyInvoke([this, key](const sdbus::Error* error, std::uint32_t uid) {
+                if (error) {
+                    settle(key, false); // a client that is already gone may do nothing
+                } else if (uid == 0) {
+                    settle(key, true);
+                } else {
+                    askPolkit(key);
+                }
+            });
+    } catch (const sdbus::Error&) {
+        settle(key, false);
+    }
+}
+
+void CallerCheck::askPolkit(const Key& key) {
+    auto failed = [this, key](const sdbus::Error& error) {
         std::osyncstream(log_) << "VentoralHelper: polkit could not be asked (" << error.getName()
                                << "); only root may control the fans\n"
                                << std::flush;
-        return false;
+        settle(key, false);
+    };
+    try {
+        const sdbus::Struct<std::string, std::map<std::string, sdbus::Variant>> subject{
+            "system-bus-name", {{"name", sdbus::Variant(key.first)}}};
+        polkit_->callMethodAsync("CheckAuthorization")
+            .onInterface(polkitAuthority)
+            .withTimeout(promptTimeout)
+            .withArguments(subject, key.second, std::map<std::string, std::string>{},
+                           allowUserInteraction, std::string())
+            .uponReplyInvoke(
+                [this, key, failed](const sdbus::Error* error, AuthorizationResult result) {
+                    if (error) {
+                        failed(*error);
+                    } else {
+                        settle(key, std::get<0>(result));
+                    }
+                });
+    } catch (const sdbus::Error& error) {
+        failed(error);
+    }
+}
+
+void CallerCheck::settle(const Key& key, bool allowed) {
+    if (!allowed) {
+        std::osyncstream(log_) << "VentoralHelper: refused " << key.second << " to " << key.first
+                               << "\n"
+                               << std::flush;
+    }
+    std::vector<Verdict> verdicts;
+    {
+        std::lock_guard guard(lock_);
+        auto it = pending_.find(key);
+        if (it == pending_.end()) {
+            return;
+        }
+        if (!it->second.forgotten) {
+            answers_[key] = {allowed, std::chrono::steady_clock::now()};
+        }
+        verdicts = std::move(it->second.verdicts);
+        pending_.erase(it);
+    }
+    for (const Verdict& verdict : verdicts) {
+        verdict(allowed);
     }
 }
 
@@ -81,6 +122,11 @@ void CallerCheck::forget(const std::string& sender) {
     std::lock_guard guard(lock_);
     for (auto it = answers_.begin(); it != answers_.end();) {
         it = it->first.first == sender ? answers_.erase(it) : std::next(it);
+    }
+    for (auto& [key, pending] : pending_) {
+        if (key.first == sender) {
+            pending.forgotten = true;
+        }
     }
 }
 

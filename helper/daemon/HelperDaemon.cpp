@@ -8,6 +8,7 @@
 #include "helper/daemon/FanCustody.h"
 #include "helper/daemon/Guardian.h"
 #include "helper/daemon/HelperRequests.h"
+#include "helper/daemon/RequestGate.h"
 #include "helper/metrics/DaemonCounters.h"
 #include "helper/metrics/MetricsCollector.h"
 #include "helper/metrics/MetricsTextfileWriter.h"
@@ -31,6 +32,7 @@ constexpr const char* loginName = "org.freedesktop.login1";
 constexpr const char* loginPath = "/org/freedesktop/login1";
 constexpr const char* loginManager = "org.freedesktop.login1.Manager";
 constexpr const char* busDaemonName = "org.freedesktop.DBus";
+namespace Action = HelperProtocol::Action;
 
 // The guardian's ears and voice on the bus: clients that leave, logind's sleep and its delay.
 class GuardianBus {
@@ -84,37 +86,67 @@ private:
     std::unique_ptr<sdbus::IProxy> busDaemon_;
 };
 
+// Every method but Ping answers through the gate: one waiting for polkit holds up nothing else.
 class SMCHelperDelegate final
     : public sdbus::AdaptorInterfaces<com::tesvane::SMCHelperProtocol_adaptor> {
 public:
-    SMCHelperDelegate(sdbus::IConnection& connection, HelperRequests& requests)
-        : AdaptorInterfaces(connection, HelperProtocol::objectPath), requests_(requests) {
+    SMCHelperDelegate(sdbus::IConnection& connection, HelperRequests& requests, RequestGate& gate)
+        : AdaptorInterfaces(connection, HelperProtocol::objectPath), requests_(requests),
+          gate_(gate) {
         registerAdaptor();
     }
     ~SMCHelperDelegate() { unregisterAdaptor(); }
 
 private:
     using Result = HelperRequests::Result;
+    using Reply = sdbus::Result<bool, std::string>;
 
     std::string sender() {
         const sdbus::Message* message = getObject().getCurrentlyProcessedMessage();
         return message ? message->getSender() : std::string();
     }
+    void answerWhenAllowed(const char* action, Reply&& reply,
+                           std::function<Result(const std::string& sender)> work) {
+        auto pending = std::make_shared<Reply>(std::move(reply));
+        const std::string from = sender();
+        gate_.submit(from, action, [pending, from, work = std::move(work)] {
+            const auto [succeeded, message] = work(from);
+            try {
+                pending->returnResults(succeeded, message);
+            } catch (const sdbus::Error&) {
+                // The caller left meanwhile; what was done stands, or was handed back.
+            }
+        });
+    }
 
     Result Ping() override { return requests_.ping(); }
-    Result SetFanRPM(const int64_t& index, const double& rpm) override {
-        return requests_.setFanRPM(index, rpm, sender());
+    void SetFanRPM(Reply&& reply, int64_t index, double rpm) override {
+        answerWhenAllowed(Action::controlFans, std::move(reply), [this, index, rpm](auto& from) {
+            return requests_.setFanRPM(index, rpm, from);
+        });
     }
-    Result SetFanMode(const int64_t& index, const int64_t& mode) override {
-        return requests_.setFanMode(index, mode, sender());
+    void SetFanMode(Reply&& reply, int64_t index, int64_t mode) override {
+        // Back to automatic control is a hand-back, which anyone may ask for.
+        answerWhenAllowed(
+            mode == 1 ? Action::controlFans : nullptr, std::move(reply),
+            [this, index, mode](auto& from) { return requests_.setFanMode(index, mode, from); });
     }
-    Result ResetAllFansToAuto() override { return requests_.resetAllFansToAuto(); }
-    Result SetLowPowerMode(const bool& enabled) override {
-        return requests_.setLowPowerMode(enabled, sender());
+    void ResetAllFansToAuto(Reply&& reply) override {
+        answerWhenAllowed(nullptr, std::move(reply),
+                          [this](auto&) { return requests_.resetAllFansToAuto(); });
     }
-    Result Calibrate(const int64_t& index) override { return requests_.calibrate(index, sender()); }
+    void SetLowPowerMode(Reply&& reply, bool enabled) override {
+        answerWhenAllowed(
+            Action::switchPowerProfile, std::move(reply),
+            [this, enabled](auto& from) { return requests_.setLowPowerMode(enabled, from); });
+    }
+    void Calibrate(Reply&& reply, int64_t index) override {
+        answerWhenAllowed(Action::controlFans, std::move(reply),
+                          [this, index](auto& from) { return requests_.calibrate(index, from); });
+    }
 
     HelperRequests& requests_;
+    RequestGate& gate_;
 };
 
 // Looks at the CPU package once a second while any fan is manual.
@@ -162,6 +194,12 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
                          std::ostream& log, const DaemonMetricsOptions* metrics) {
     DaemonCounters counters;
     CallerCheck callers(connection, log);
+    RequestGate gate([&callers](const std::string& sender,
+                                const char* action) { return callers.known(sender, action); },
+                     [&callers](const std::string& sender, const char* action,
+                                std::function<void(bool)> answered) {
+                         callers.ask(sender, action, std::move(answered));
+                     });
     // Told from the measuring thread; the signals go out once the interface is served.
     std::atomic<SMCHelperDelegate*> announcer{nullptr};
     FanCalibrations calibrations(
@@ -201,7 +239,10 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
             }
         }
     };
-    links.forgetCaller = [&callers](const std::string& client) { callers.forget(client); };
+    links.forgetCaller = [&callers, &gate](const std::string& client) {
+        gate.forget(client); // what it asked for and still waited for is not done
+        callers.forget(client);
+    };
     links.cancelCalibration = [&calibrations] { calibrations.cancel(); };
     links.takeSleepDelay = [&guardianBus]() -> std::shared_ptr<void> {
         return guardianBus ? guardianBus->takeSleepDelay() : nullptr;
@@ -231,11 +272,12 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
     HelperRequests requests(
         smc, std::move(setLowPowerMode), effectiveUid, guardian.custody(),
         [&guardian] { guardian.updateInhibitor(); }, hold,
+        // Asked only once the gate has the answer.
         [&callers](const std::string& sender, const char* action) {
-            return callers.allowed(sender, action);
+            return callers.known(sender, action).value_or(false);
         },
         log, &calibrations, &counters);
-    SMCHelperDelegate delegate(connection, requests);
+    SMCHelperDelegate delegate(connection, requests, gate);
     announcer = &delegate;
     handBackAnnouncer = &delegate;
     std::exception_ptr failure;

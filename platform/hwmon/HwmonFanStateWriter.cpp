@@ -74,7 +74,8 @@ bool HwmonFanStateWriter::takeOver(const HwmonFanChannel& fan) {
         original.target = sysfs::readInteger(*targetFile);
     }
     if (!memory_.remember(fan.id, original)) {
-        notices_.push_back(describe(fan) + ": not taken over: what it is set to cannot be kept in " +
+        notices_.push_back(describe(fan) +
+                           ": not taken over: what it is set to cannot be kept in " +
                            memory_.folder() + ", so it could not be handed back as it was");
         return false;
     }
@@ -156,8 +157,8 @@ HwmonFanStateWriter::Outcome HwmonFanStateWriter::restore(const HwmonFanChannel&
     return firstError != 0 ? Outcome{returnFor(firstError), 0} : mode;
 }
 
-HwmonFanStateWriter::Outcome
-HwmonFanStateWriter::enableAutomatic(const HwmonFanChannel& fan, std::int64_t wanted) {
+HwmonFanStateWriter::Outcome HwmonFanStateWriter::enableAutomatic(const HwmonFanChannel& fan,
+                                                                  std::int64_t wanted) {
     const std::string& enable = *fan.pwmEnable;
     if (int error = write_(enable, std::to_string(wanted)); error != 0 && error != EINVAL) {
         return {returnFor(error), 0};

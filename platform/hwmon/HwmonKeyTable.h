@@ -37,7 +37,7 @@ public:
         std::uint32_t size = 0;
         std::function<std::optional<KeyBytes>()> read;
         std::function<WriteOutcome(std::span<const std::uint8_t>)> write; // empty: read-only
-        std::string source; // the file whose disappearance means the hardware changed
+        std::string source;     // the file whose disappearance means the hardware changed
         std::string owner = {}; // the identity of the fan a write goes to
     };
 

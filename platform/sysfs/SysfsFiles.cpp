@@ -13,8 +13,8 @@
 #include <pthread.h>
 #include <set>
 #include <shared_mutex>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ventoral::sysfs {
@@ -150,8 +150,7 @@ struct PendingWrite {
 
 } // namespace
 
-int writeWithin(const std::string& path, const std::string& text,
-                std::chrono::milliseconds limit) {
+int writeWithin(const std::string& path, const std::string& text, std::chrono::milliseconds limit) {
     StuckWrites& stuck = stuckWrites();
     {
         std::lock_guard guard(stuck.lock);

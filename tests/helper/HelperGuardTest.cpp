@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sdbus-c++/sdbus-c++.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ventoral {
 namespace {
@@ -232,6 +234,90 @@ TEST_F(HelperGuard, ACPILeftTooHotIsHandedBack) {
     EXPECT_EQ(enable(1), "5");
     machine.write("devices/pci0000:00/0000:00:18.3/hwmon/hwmon0/temp1_input", "80000");
     EXPECT_EQ(call("SetFanMode", {"xx", "1", "1"}).out, "bs true \"\"\n");
+}
+
+// A pipe stands in for a duty attribute whose driver stopped answering: the write that hangs
+// costs its caller 2 seconds, and pings, hand-backs and the backstop go on. The hand-back
+// cannot put the duty back, but gives the mode back and says what failed.
+TEST_F(HelperGuard, AnAttributeThatNeverAnswersHoldsUpNoBackstop) {
+    machine.write("devices/pci0000:00/0000:00:18.3/hwmon/hwmon0/temp1_input", "99000");
+    startDaemon();
+    auto a = holder({"1", "2"});
+    const std::string hung = machine.root() + "/" + board + "pwm2";
+    machine.remove(board + "pwm2");
+    ASSERT_EQ(::mkfifo(hung.c_str(), 0600), 0);
+
+    auto write = call("SetFanRPM", {"xd", "2", "1500"});
+    EXPECT_EQ(write.out, "bs false \"Direct SMC write failed for fan 2\"\n") << write.err;
+    EXPECT_EQ(call("Ping").exitStatus, 0);
+    // Its writer left, so fan 2 went back: the mode, though not the duty.
+    EXPECT_TRUE(restoredWithin(2, "5", 5)) << daemon->errorOutput();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return daemon->errorOutput().find("VentoralHelper: nct6775 fan 2: writing 92 to pwm2 "
+                                              "failed: Connection timed out\n") !=
+                   std::string::npos;
+        },
+        5))
+        << daemon->errorOutput();
+    EXPECT_TRUE(restoredWithin(1, "5", 15)) << daemon->errorOutput();
+    EXPECT_EQ(daemon->stop(SIGTERM), 0);
+}
+
+// A user whose polkit prompt nobody answers (any local user can make one) holds up nobody
+// else: pings, a dead client's hand-back and sleep go on meanwhile.
+TEST_F(HelperGuard, AnUnansweredPromptHoldsUpNothingElse) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "the waiting caller runs as nobody";
+    }
+    auto polkit = bus.startPolkit({"com.tesvane.smchelper.control-fans"});
+    ASSERT_TRUE(polkit);
+    auto mock = [&](const std::string& method, std::vector<std::string> args = {}) {
+        std::vector<std::string> argv{"/usr/bin/busctl",
+                                      "--address=" + bus.address(),
+                                      "call",
+                                      "org.freedesktop.PolicyKit1",
+                                      "/org/freedesktop/PolicyKit1/Authority",
+                                      "org.freedesktop.DBus.Mock",
+                                      method};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return runCommand(argv);
+    };
+    ASSERT_EQ(mock("SimulateHang", {"b", "true"}).exitStatus, 0);
+    auto logind = startLogind();
+    startDaemon();
+    auto a = holder({"1"});
+    auto b = holder({"3"});
+    const std::string fan2 = enable(2);
+
+    BackgroundProcess waiting({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                               "--clear-groups", "/usr/bin/python3", "-c",
+                               "import sys, dbus\n"
+                               "h = dbus.bus.BusConnection(sys.argv[1]).get_object("
+                               "'com.tesvane.smchelper', '/com/tesvane/smchelper')\n"
+                               "print(h.SetFanMode(dbus.Int64(2), dbus.Int64(1), "
+                               "dbus_interface='com.tesvane.SMCHelperProtocol', timeout=120))\n",
+                               bus.address()});
+    ASSERT_TRUE(waitUntil([&] { return mock("HaveHangingCalls").out == "b true\n"; }, 10))
+        << waiting.errorOutput();
+
+    EXPECT_EQ(call("Ping").out, "bs true \"VentoralHelper daemon online (euid: 0)\"\n");
+    kill(a->pid(), SIGKILL);
+    EXPECT_TRUE(restoredWithin(1, "5", 5));
+    auto emit = runCommand(
+        {"/usr/bin/busctl", "--address=" + bus.address(), "call", "org.freedesktop.login1",
+         "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "EmitSignal", "sssav",
+         "org.freedesktop.login1.Manager", "PrepareForSleep", "b", "1", "b", "true"});
+    ASSERT_EQ(emit.exitStatus, 0) << emit.err;
+    EXPECT_TRUE(waitUntil([&] { return inhibitors().out == "a(ssssuu) 0\n"; }, 5));
+    EXPECT_EQ(enable(3), "5");
+
+    // The user leaves before the answer comes: nothing is done for them when it does.
+    waiting.stop(SIGKILL);
+    ASSERT_EQ(mock("ReleaseHangingCalls").exitStatus, 0);
+    EXPECT_EQ(call("Ping").exitStatus, 0); // after the answer was heard
+    EXPECT_EQ(enable(2), fan2);
+    EXPECT_EQ(daemon->stop(SIGTERM), 0);
 }
 
 // A client of its own on the bus that may hold fans, and hears every hand-back announced.

@@ -159,10 +159,9 @@ TEST(HwmonFanStateWriter, ADriverWithoutAutomaticControlIsHeldAtFullSpeedAndSays
         return path.ends_with("pwm2_enable") && text != "1" ? EINVAL : 0;
     };
     EXPECT_EQ(rig.writer->writeMode(fan, false), HwmonFanStateWriter::Outcome{});
-    EXPECT_EQ(rig.takeWrites(), (Writes{{"pwm2", "80"},
-                                        {"pwm2_enable", "3"},
-                                        {"pwm2_enable", "1"},
-                                        {"pwm2", "255"}}));
+    EXPECT_EQ(
+        rig.takeWrites(),
+        (Writes{{"pwm2", "80"}, {"pwm2_enable", "3"}, {"pwm2_enable", "1"}, {"pwm2", "255"}}));
     const auto notices = rig.writer->takeNotices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(
