@@ -130,6 +130,11 @@ int main(int argc, char** argv) {
         std::cout,
         std::cerr,
     };
+    services.dropToRealUser = [] {
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        return setresgid(gid, gid, gid) == 0 && setresuid(uid, uid, uid) == 0 && geteuid() == uid;
+    };
     if (!arguments.empty() && arguments[0] == HelperProtocol::Command::calibrate) {
         services.interrupted = catchStopRequests();
     }

@@ -25,6 +25,10 @@ constexpr const char* daemonUsage = "Usage: VentoralHelper [--metrics-textfile-d
 constexpr const char* metricsFolderNeedsRoot =
     "Error: --metrics-textfile-dir may only be given by root, not through this copy's "
     "set-user-id bit.";
+constexpr const char* daemonNeedsRoot =
+    "Error: the daemon may only be started by root, not through this copy's set-user-id bit.";
+constexpr const char* metricsNotDropped =
+    "Error: metrics are read with your own rights, and root's could not be given up.";
 constexpr const char* calibrateUsage = "Usage: VentoralHelper calibrate [index]";
 constexpr const char* calibrateNeedsRoot =
     "Error: calibrate must be run as root (for example through pkexec or sudo).";
@@ -183,7 +187,13 @@ bool parseLowPowerModeValue(const std::string& text) {
 int runHelperCommandLine(const std::vector<std::string>& arguments, HelperServices& services) {
     // Every run, "ping" included, starts by opening the controller.
     auto smc = services.makeOperator();
+    const bool setUserId = services.effectiveUid == 0 && services.realUid != 0;
     if (arguments.empty()) {
+        // It would hold the fans for anyone who started it, and answer to nobody.
+        if (setUserId) {
+            services.err << daemonNeedsRoot << "\n";
+            return Exit::rejected;
+        }
         return services.runDaemon(*smc, std::nullopt);
     }
     if (arguments[0] == MetricsTextfile::folderArgument) {
@@ -191,7 +201,7 @@ int runHelperCommandLine(const std::vector<std::string>& arguments, HelperServic
             return usage(services.err, daemonUsage);
         }
         // Root writes there: only root may say where.
-        if (services.effectiveUid == 0 && services.realUid != 0) {
+        if (setUserId) {
             services.err << metricsFolderNeedsRoot << "\n";
             return Exit::rejected;
         }
@@ -292,6 +302,12 @@ int runCommand(const std::vector<std::string>& arguments, DirectSMCOperator& smc
         if (arguments.size() != 1) {
             services.err << "Usage: VentoralHelper metrics\n";
             return Exit::rejected;
+        }
+        // Readings root alone may see (RAPL's energy counters) stay root's.
+        if (services.effectiveUid == 0 && services.realUid != 0 &&
+            !(services.dropToRealUser && services.dropToRealUser())) {
+            services.err << metricsNotDropped << "\n";
+            return Exit::operationFailed;
         }
         services.out << services.metrics(smc);
         return services.out ? Exit::success : Exit::operationFailed;

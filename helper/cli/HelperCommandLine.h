@@ -38,6 +38,9 @@ struct HelperServices {
     std::ostream& err;
     // Whether the user asked a long run (a calibration) to stop; none: never.
     std::function<bool()> interrupted = {};
+    // Gives up root for good, keeping only the rights of the user who started a set-user-id
+    // run; false when it could not.
+    std::function<bool()> dropToRealUser = {};
 };
 
 // Runs one helper command line (the arguments after the program name); returns the exit status.

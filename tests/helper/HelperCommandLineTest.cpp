@@ -127,6 +127,22 @@ TEST(HelperCommandLine, CommandsStatusesAndStreams) {
     }
 }
 
+TEST(HelperCommandLine, ASetUserIdRunGivesUpRootToReadMetricsAndServesNoDaemon) {
+    auto daemon = run({}, 0, true, 1000);
+    EXPECT_FALSE(daemon.daemonStarted);
+    EXPECT_EQ(daemon.status, 1);
+    EXPECT_EQ(daemon.err, "Error: the daemon may only be started by root, not through this "
+                          "copy's set-user-id bit.\n");
+    EXPECT_TRUE(run({}, 0).daemonStarted);
+
+    // The in-process run cannot give up root: it says so and prints nothing.
+    auto metrics = run({"metrics"}, 0, true, 1000);
+    EXPECT_EQ(metrics.status, 2);
+    EXPECT_EQ(metrics.out, "");
+    EXPECT_EQ(metrics.err, "Error: metrics are read with your own rights, and root's could not "
+                           "be given up.\n");
+}
+
 TEST(HelperCommandLine, LowPowerModeValues) {
     const std::pair<const char*, bool> cases[] = {{"1", true},    {"TRUE", true}, {"On", true},
                                                   {"true", true}, {"yes", false}, {"0", false},

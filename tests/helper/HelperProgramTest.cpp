@@ -153,5 +153,35 @@ TEST_F(HelperProgram, ASetuidCopyIgnoresTheCallersSettings) {
     EXPECT_EQ(machine.read(pwm + "_enable"), "2");
 }
 
+// Readings only root may see stay root's: the set-user-id copy reads metrics with the rights of
+// the user who ran it, and serves no daemon for them.
+TEST_F(HelperProgram, ASetuidCopyReadsMetricsWithItsUsersRights) {
+    SysfsFixture fixed(VENTORAL_SETUID_FIXTURE_ROOT);
+    thinkpadLaptop(fixed);
+    const std::string counter = fixed.root() + "/class/powercap/intel-rapl:0/energy_uj";
+    ASSERT_EQ(::chmod(counter.c_str(), 0400), 0);
+    TemporaryFolder folder;
+    const std::string copy = folder.path() + "/VentoralHelper";
+    fs::copy_file(VENTORAL_HELPER_FIXTURE_PATH, copy);
+    ASSERT_EQ(::chown(copy.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(copy.c_str(), 04755), 0);
+    if (runCommand(asNobody({copy, "status"})).out.rfind("EUID: 65534", 0) == 0) {
+        GTEST_SKIP() << "this file system does not honour set-user-id";
+    }
+    const std::string packagePower = "ventoral_power_watts{rail=\"cpu_package\"}";
+    auto asRoot = runCommand({copy, "metrics"});
+    ASSERT_EQ(asRoot.exitStatus, 0) << asRoot.err;
+    EXPECT_NE(asRoot.out.find(packagePower), std::string::npos) << asRoot.out;
+    auto asUser = runCommand(asNobody({copy, "metrics"}));
+    EXPECT_EQ(asUser.exitStatus, 0) << asUser.err;
+    EXPECT_NE(asUser.out.find("ventoral_fan_speed_rpm"), std::string::npos) << asUser.out;
+    EXPECT_EQ(asUser.out.find(packagePower), std::string::npos) << asUser.out;
+
+    auto daemon = runCommand(asNobody({copy}));
+    EXPECT_EQ(daemon.exitStatus, 1);
+    EXPECT_EQ(daemon.err, "Error: the daemon may only be started by root, not through this "
+                          "copy's set-user-id bit.\n");
+}
+
 } // namespace
 } // namespace ventoral
