@@ -142,6 +142,18 @@ Json toJson(const MenuBarDisplaySettings& s) {
 
 MenuBarDisplaySettings menuBarDisplaySettingsFromJson(const Json& json) {
     json::requireObject(json, context);
+    // Members of a later version are skipped, but a document with none of ours is somebody
+    // else's: used, it would silently reset every setting.
+    if (!json.empty()) {
+        const Json known = toJson(MenuBarDisplaySettings{});
+        bool ours = json.contains("trayIconPanel");
+        for (const auto& member : json.items()) {
+            ours = ours || known.contains(member.key());
+        }
+        if (!ours) {
+            throw DecodingError(std::string(context) + ": none of its members is a setting");
+        }
+    }
     MenuBarDisplaySettings s;
     decodeFlag(json, "showIcon", s.showIcon);
     decodeChoice(json, "iconStyle", iconStyles, s.iconStyle);

@@ -178,18 +178,15 @@ void FileDefaultsStore::removeStaleTemporaries() const {
     if (!folder) {
         return;
     }
-    const std::time_t now = std::time(nullptr);
     while (const dirent* entry = ::readdir(folder)) {
         const std::string name = entry->d_name;
         const auto mark = name.rfind(atomicTemporarySuffix);
         const bool ours = mark != std::string::npos && mark > 0 &&
                           isValidDefaultsKey(name.substr(0, mark)) &&
                           name.size() == mark + std::strlen(atomicTemporarySuffix) + 6;
-        struct stat info {};
-        // Left by a write that was interrupted; a write under way now is seconds young.
-        if (ours && ::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode) && now - info.st_mtime > 60) {
-            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+        // Left by a write that was interrupted; one under way now holds its lock.
+        if (ours) {
+            removeAbandonedTemporary(::dirfd(folder), entry->d_name);
         }
     }
     ::closedir(folder);

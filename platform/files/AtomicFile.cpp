@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -33,30 +34,50 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-} // namespace
-
-bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode,
-                         std::string* error) {
+// One attempt; ENOENT at the rename means a cleaner took the temporary before it was locked.
+bool writeOnce(const std::string& path, std::string_view bytes, mode_t mode, int& saved) {
     const std::string pattern = path + atomicTemporarySuffix + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     // mkostemp creates the file exclusively, so a planted link is never followed.
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        if (error) {
-            *error = std::strerror(errno);
-        }
+        saved = errno;
         return false;
     }
-    bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    int saved = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(name.data(), path.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
+    // Held until the rename: a cleaner that can take it knows the writer is gone.
+    bool ok = ::flock(fd, LOCK_EX) == 0 && writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 &&
+              ::fsync(fd) == 0 && ::rename(name.data(), path.c_str()) == 0;
+    saved = ok ? 0 : errno;
     if (!ok) {
         ::unlink(name.data());
+    }
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
+} // namespace
+
+bool removeAbandonedTemporary(int folder, const char* name) {
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    const bool removed = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(folder, name, 0) == 0;
+    ::close(fd);
+    return removed;
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode,
+                         std::string* error) {
+    int saved = 0;
+    bool ok = writeOnce(path, bytes, mode, saved);
+    if (!ok && saved == ENOENT) {
+        ok = writeOnce(path, bytes, mode, saved);
+    }
+    if (!ok) {
         if (error) {
             *error = std::strerror(saved);
         }

@@ -15,4 +15,9 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
 // The pattern of the temporary files, for callers that clear away ones an interrupted write left.
 inline constexpr const char* atomicTemporarySuffix = ".tmp-";
 
+// Removes the temporary `name` in the folder open as `folder` when no write holds it any more:
+// a writer holds a lock on its temporary until the rename, which ends with the writer however
+// it ends. True when it was removed.
+bool removeAbandonedTemporary(int folder, const char* name);
+
 } // namespace ventoral

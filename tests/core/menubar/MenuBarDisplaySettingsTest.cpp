@@ -74,6 +74,9 @@ TEST(MenuBarDisplaySettingsJson, TolerantDecoding) {
         return menuBarDisplaySettingsFromJson(Json::parse(text));
     };
     EXPECT_EQ(decode("{}"), MenuBarDisplaySettings{});
+    // One of ours among a later version's members is enough; none at all is not ours.
+    EXPECT_EQ(decode(R"({"showRPM":true,"glowStyle":"soft"})").showRPM, true);
+    EXPECT_THROW(decode(R"({"glowStyle":"soft","hue":3})"), DecodingError);
     EXPECT_TRUE(decode(R"({"showIcon":false})").showIcon);
 
     auto noIcon = decode(R"({"showIcon":false,"iconStyle":"fanBlades"})");

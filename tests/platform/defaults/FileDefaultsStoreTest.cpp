@@ -4,10 +4,12 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnvironment.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,18 +161,26 @@ TEST_F(FileDefaultsStoreTest, OpeningClearsAwayWhatInterruptedWritesLeft) {
     fs::create_directories(folder_);
     const std::string key = FanPresetManager::activePresetKey;
     const fs::path stale = fs::path(folder_) / (key + ".tmp-AbC123");
-    const fs::path fresh = fs::path(folder_) / (key + ".tmp-XyZ789");
+    const fs::path killed = fs::path(folder_) / (key + ".tmp-KiL456"); // a second ago
+    const fs::path writing = fs::path(folder_) / (key + ".tmp-XyZ789");
     const fs::path foreign = fs::path(folder_) / "notes.tmp-AbC123x";
-    for (const fs::path& file : {stale, fresh, foreign}) {
+    for (const fs::path& file : {stale, killed, writing, foreign}) {
         std::ofstream(file) << "{";
     }
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
     fs::last_write_time(stale, old);
     fs::last_write_time(foreign, old);
+    // A writer holds its temporary locked until the rename.
+    const int writer = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
     FileDefaultsStore store(folder_);
     EXPECT_FALSE(fs::exists(stale));
-    EXPECT_TRUE(fs::exists(fresh));   // a write may be under way
+    EXPECT_FALSE(fs::exists(killed)); // young, but nobody writes it any more
+    EXPECT_TRUE(fs::exists(writing));
     EXPECT_TRUE(fs::exists(foreign)); // not this program's pattern
+    ::close(writer);
+    FileDefaultsStore later(folder_);
+    EXPECT_FALSE(fs::exists(writing));
 }
 
 TEST_F(FileDefaultsStoreTest, UserFolderFollowsXdgConfigHome) {
