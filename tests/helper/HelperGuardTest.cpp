@@ -147,6 +147,15 @@ protected:
             << logind->errorOutput();
         return logind;
     }
+    // logind's word that the machine is about to sleep.
+    bool goToSleep() {
+        return runCommand({"/usr/bin/busctl", "--address=" + bus.address(), "call",
+                           "org.freedesktop.login1", "/org/freedesktop/login1",
+                           "org.freedesktop.DBus.Mock", "EmitSignal", "sssav",
+                           "org.freedesktop.login1.Manager", "PrepareForSleep", "b", "1", "b",
+                           "true"})
+                   .exitStatus == 0;
+    }
     CommandResult inhibitors() {
         return runCommand({"/usr/bin/busctl", "--address=" + bus.address(), "call",
                            "org.freedesktop.login1", "/org/freedesktop/login1",
@@ -196,11 +205,7 @@ TEST_F(HelperGuard, SleepWaitsForTheFans) {
     EXPECT_NE(inhibitors().out.find("\"sleep\" \"Ventoral\""), std::string::npos);
     EXPECT_NE(inhibitors().out.find("\"delay\""), std::string::npos);
 
-    auto emit = runCommand(
-        {"/usr/bin/busctl", "--address=" + bus.address(), "call", "org.freedesktop.login1",
-         "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "EmitSignal", "sssav",
-         "org.freedesktop.login1.Manager", "PrepareForSleep", "b", "1", "b", "true"});
-    ASSERT_EQ(emit.exitStatus, 0) << emit.err;
+    ASSERT_TRUE(goToSleep());
     ASSERT_TRUE(waitUntil([&] { return inhibitors().out == "a(ssssuu) 0\n"; }, 5));
     EXPECT_EQ(enable(2), "5"); // already back when the inhibitor went
 }
@@ -304,11 +309,7 @@ TEST_F(HelperGuard, AnUnansweredPromptHoldsUpNothingElse) {
     EXPECT_EQ(call("Ping").out, "bs true \"VentoralHelper daemon online (euid: 0)\"\n");
     kill(a->pid(), SIGKILL);
     EXPECT_TRUE(restoredWithin(1, "5", 5));
-    auto emit = runCommand(
-        {"/usr/bin/busctl", "--address=" + bus.address(), "call", "org.freedesktop.login1",
-         "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "EmitSignal", "sssav",
-         "org.freedesktop.login1.Manager", "PrepareForSleep", "b", "1", "b", "true"});
-    ASSERT_EQ(emit.exitStatus, 0) << emit.err;
+    ASSERT_TRUE(goToSleep());
     EXPECT_TRUE(waitUntil([&] { return inhibitors().out == "a(ssssuu) 0\n"; }, 5));
     EXPECT_EQ(enable(3), "5");
 
@@ -371,14 +372,7 @@ TEST_F(HelperGuard, EachHolderIsToldWhichOfItsFansWentBackAndWhy) {
     const Case cases[] = {
         {"client-left", false, false, false,
          [](BackgroundProcess& other) { kill(other.pid(), SIGKILL); }},
-        {"sleep", false, true, true,
-         [this](BackgroundProcess&) {
-             auto emit = runCommand(
-                 {"/usr/bin/busctl", "--address=" + bus.address(), "call", "org.freedesktop.login1",
-                  "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "EmitSignal", "sssav",
-                  "org.freedesktop.login1.Manager", "PrepareForSleep", "b", "1", "b", "true"});
-             ASSERT_EQ(emit.exitStatus, 0) << emit.err;
-         }},
+        {"sleep", false, true, true, [this](BackgroundProcess&) { ASSERT_TRUE(goToSleep()); }},
         {"stop", false, false, true,
          [this](BackgroundProcess&) { EXPECT_EQ(daemon->stop(SIGTERM), 0); }},
         // Ten hot seconds: the backstop's own period.
