@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -45,9 +46,11 @@ bool writeOnce(const std::string& path, std::string_view bytes, mode_t mode, int
         saved = errno;
         return false;
     }
-    // Held until the rename: a cleaner that can take it knows the writer is gone.
-    bool ok = ::flock(fd, LOCK_EX) == 0 && writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 &&
-              ::fsync(fd) == 0 && ::rename(name.data(), path.c_str()) == 0;
+    // Held until the rename: a cleaner that can take it knows the writer is gone. A file system
+    // without locks leaves cleaners to go by age.
+    (void)::flock(fd, LOCK_EX);
+    bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0 &&
+              ::rename(name.data(), path.c_str()) == 0;
     saved = ok ? 0 : errno;
     if (!ok) {
         ::unlink(name.data());
@@ -64,8 +67,16 @@ bool removeAbandonedTemporary(int folder, const char* name) {
         return false;
     }
     struct stat info {};
-    const bool removed = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(folder, name, 0) == 0;
+    bool abandoned = false;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            abandoned = true;
+        } else if (errno != EWOULDBLOCK) {
+            // No locks here: only a write that cannot still be under way.
+            abandoned = std::time(nullptr) - info.st_mtime > 60;
+        }
+    }
+    const bool removed = abandoned && ::unlinkat(folder, name, 0) == 0;
     ::close(fd);
     return removed;
 }

@@ -17,7 +17,7 @@ inline constexpr const char* atomicTemporarySuffix = ".tmp-";
 
 // Removes the temporary `name` in the folder open as `folder` when no write holds it any more:
 // a writer holds a lock on its temporary until the rename, which ends with the writer however
-// it ends. True when it was removed.
+// it ends (where the file system has no locks, one over a minute old). True when it was removed.
 bool removeAbandonedTemporary(int folder, const char* name);
 
 } // namespace ventoral

@@ -14,6 +14,7 @@
 #include <set>
 #include <shared_mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -159,22 +160,28 @@ int writeWithin(const std::string& path, const std::string& text, std::chrono::m
         }
     }
     auto pending = std::make_shared<PendingWrite>();
-    std::thread([pending, path, text] {
-        // A pipe whose reader went away fails the write, not the whole process.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-        const int error = write(path, text);
-        std::lock_guard guard(pending->lock);
-        pending->done = true;
-        pending->error = error;
-        if (pending->abandoned) {
-            std::lock_guard stuckGuard(stuckWrites().lock);
-            stuckWrites().paths.erase(path);
-        }
-        pending->ended.notify_all();
-    }).detach();
+    std::thread writer;
+    try {
+        writer = std::thread([pending, path, text] {
+            // A pipe whose reader went away fails the write, not the whole process.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+            const int error = write(path, text);
+            std::lock_guard guard(pending->lock);
+            pending->done = true;
+            pending->error = error;
+            if (pending->abandoned) {
+                std::lock_guard stuckGuard(stuckWrites().lock);
+                stuckWrites().paths.erase(path);
+            }
+            pending->ended.notify_all();
+        });
+    } catch (const std::system_error&) {
+        return EAGAIN; // no thread to spare: not written
+    }
+    writer.detach();
     std::unique_lock waiting(pending->lock);
     if (pending->ended.wait_for(waiting, limit, [&] { return pending->done; })) {
         return pending->error;
