@@ -2,6 +2,7 @@
 
 #include "core/control/ThermalPolicy.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ventoral {
@@ -43,6 +44,12 @@ FanCustody::Holdings FanCustody::releaseAll() {
     }
     holders_.clear();
     return held;
+}
+
+bool FanCustody::anyClientHolds() const {
+    std::lock_guard guard(mutex_);
+    return std::any_of(holders_.begin(), holders_.end(),
+                       [](const auto& held) { return held.second != unreturned; });
 }
 
 bool FanCustody::holds(std::int64_t fan) const {

@@ -25,6 +25,10 @@ public:
     // Every fan, released, with who held it: a hand-back is told to each holder.
     Holdings releaseAll();
     bool anyManual() const;
+    // Whether a bus client holds a fan (the daemon's own holdings aside).
+    bool anyClientHolds() const;
+    // The daemon's own holder: fans whose hand-back failed, kept to be tried again.
+    static constexpr const char* unreturned = "";
     bool holds(std::int64_t fan) const;
 
 private:

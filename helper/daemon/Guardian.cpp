@@ -35,11 +35,32 @@ void Guardian::clientLeft(const std::string& client) {
     const auto held = custody_.release(client);
     if (!held.empty()) {
         const auto handedBack = smc_.handBackFans(held, false);
+        keepUnreturned(held, handedBack);
         counters_.handedBack(HandBackKind::clientLeft, handedBack.size());
         report(handedBack, "its client " + client + " left");
         announce(HelperProtocol::HandBackReason::clientLeft, {{client, held}}, handedBack);
     }
     updateInhibitor();
+}
+
+void Guardian::retryUnreturned() {
+    const auto held = custody_.release(FanCustody::unreturned);
+    if (held.empty()) {
+        return;
+    }
+    const auto handedBack = smc_.handBackFans(held, false);
+    keepUnreturned(held, handedBack);
+    report(handedBack, "an earlier hand-back of it had failed");
+}
+
+void Guardian::keepUnreturned(const std::vector<std::int64_t>& tried,
+                              const std::vector<std::int64_t>& handedBack) {
+    for (std::int64_t fan : tried) {
+        if (std::find(handedBack.begin(), handedBack.end(), fan) == handedBack.end() &&
+            smc_.isTakenOver(fan)) {
+            custody_.noteManual(fan, FanCustody::unreturned);
+        }
+    }
 }
 
 std::vector<std::int64_t> Guardian::handBackEverything(const HandBackCause& cause) {
@@ -52,6 +73,7 @@ std::vector<std::int64_t> Guardian::handBackEverything(const HandBackCause& caus
         fans.insert(fans.end(), its.begin(), its.end());
     }
     auto handedBack = smc_.handBackFans(fans, true);
+    keepUnreturned(fans, handedBack);
     counters_.handedBack(cause.kind, handedBack.size());
     report(handedBack, cause.logged);
     // Told before the sleep delay goes: sleep waits for nothing after that.
@@ -66,7 +88,8 @@ void Guardian::thermalHandBack() {
 
 void Guardian::updateInhibitor(bool rememberRefusal) {
     std::lock_guard guard(inhibitLock_);
-    if (!custody_.anyManual()) {
+    // A fan whose hand-back failed is not worth delaying sleep for: it would fail again.
+    if (!custody_.anyClientHolds()) {
         inhibitor_.reset(); // closing our end lets logind go on
         inhibitRefused_ = false;
         return;
@@ -103,7 +126,7 @@ void Guardian::announce(const std::string& reason, const FanCustody::Holdings& h
                 back.push_back(fan);
             }
         }
-        if (!back.empty() && links_.announce) {
+        if (!back.empty() && links_.announce && client != FanCustody::unreturned) {
             links_.announce(reason, client, back);
         }
     }

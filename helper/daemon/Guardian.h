@@ -59,6 +59,8 @@ public:
     std::vector<std::int64_t> handBackEverything(const HandBackCause& cause);
     // The backstop: everything back, and kept there until the CPU has cooled.
     void thermalHandBack();
+    // Tries again the fans whose hand-back failed; they stay watched until they are back.
+    void retryUnreturned();
     // Takes the sleep delay while a fan is manual and lets it go when none is. With
     // `rememberRefusal`, a refusal stops the asking until no fan is held or logind appears.
     void updateInhibitor(bool rememberRefusal = true);
@@ -70,6 +72,9 @@ private:
     void announce(const std::string& reason, const FanCustody::Holdings& held,
                   const std::vector<std::int64_t>& handedBack);
     void report(const std::vector<std::int64_t>& fans, const std::string& reason);
+    // Of `tried`, those not handed back that this program still holds are kept to try again.
+    void keepUnreturned(const std::vector<std::int64_t>& tried,
+                        const std::vector<std::int64_t>& handedBack);
 
     DirectSMCOperator& smc_;
     ThermalHold& hold_;

@@ -133,7 +133,7 @@ private:
     }
     void ResetAllFansToAuto(Reply&& reply) override {
         answerWhenAllowed(nullptr, std::move(reply),
-                          [this](auto&) { return requests_.resetAllFansToAuto(); });
+                          [this](auto& from) { return requests_.resetAllFansToAuto(from); });
     }
     void SetLowPowerMode(Reply&& reply, bool enabled) override {
         answerWhenAllowed(
@@ -149,7 +149,8 @@ private:
     RequestGate& gate_;
 };
 
-// Looks at the CPU package once a second while any fan is manual.
+// Looks at the CPU package once a second while any fan is manual, and tries again now and then
+// to hand back the fans whose hand-back failed.
 class BackstopWatch {
 public:
     BackstopWatch(DirectSMCOperator& smc, Guardian& guardian)
@@ -166,9 +167,13 @@ public:
 private:
     void run(DirectSMCOperator& smc, Guardian& guardian) {
         ThermalBackstop backstop;
+        int tick = 0;
         std::unique_lock lock(mutex_);
         while (!wake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_; })) {
             lock.unlock();
+            if (++tick % retryEverySeconds == 0) {
+                guardian.retryUnreturned();
+            }
             const bool manual = guardian.custody().anyManual();
             auto celsius = manual ? smc.readNumber(SMCKey::cpuPackage) : std::nullopt;
             double now =
@@ -181,6 +186,7 @@ private:
         }
     }
 
+    static constexpr int retryEverySeconds = 10;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

@@ -4,6 +4,7 @@
 #include "core/helper/HelperProtocol.h"
 #include "core/smc/SMCKeys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <syncstream>
 
@@ -35,7 +36,14 @@ HelperRequests::Result HelperRequests::failed(std::string message) {
     if (counters_) {
         counters_->writeFailed();
     }
+    logNotices();
     return {false, std::move(message)};
+}
+
+void HelperRequests::logNotices() {
+    for (const std::string& notice : smc_.takeNotices()) {
+        std::osyncstream(log_) << "VentoralHelper: " << notice << "\n" << std::flush;
+    }
 }
 
 HelperRequests::Result HelperRequests::ping() const {
@@ -62,7 +70,7 @@ std::optional<std::string> HelperRequests::calibrationRefusal(std::int64_t index
 }
 
 void HelperRequests::noteCustody(std::int64_t index, bool succeeded, const std::string& sender) {
-    if (succeeded || smc_.isFanManual(index)) {
+    if (succeeded || smc_.isFanManual(index) || smc_.isTakenOver(index)) {
         custody_.noteManual(index, sender);
         custodyChanged_();
     }
@@ -140,16 +148,24 @@ HelperRequests::Result HelperRequests::setFanMode(std::int64_t index, std::int64
     return failed(Reply::modeFailedPrefix + std::to_string(index));
 }
 
-HelperRequests::Result HelperRequests::resetAllFansToAuto() {
+HelperRequests::Result HelperRequests::resetAllFansToAuto(const std::string& sender) {
     if (calibrations_) {
         calibrations_->cancel(); // the measured fan goes back as it was
     }
-    if (smc_.resetAllFansToAuto()) {
-        custody_.noteAllAutomatic();
-        custodyChanged_();
+    const std::vector<std::int64_t> held = custody_.release(sender);
+    const std::vector<std::int64_t> back = smc_.handBackFans(held, false);
+    std::vector<std::int64_t> left;
+    for (std::int64_t fan : held) {
+        if (std::find(back.begin(), back.end(), fan) == back.end() && smc_.isTakenOver(fan)) {
+            custody_.noteManual(fan, sender); // still held: its next hand-back tries again
+            left.push_back(fan);
+        }
+    }
+    custodyChanged_();
+    if (left.empty()) {
         return {true, {}};
     }
-    std::osyncstream(log_) << "VentoralHelper: resetting every fan to automatic control failed\n"
+    std::osyncstream(log_) << "VentoralHelper: handing back the fans of " << sender << " failed\n"
                            << std::flush;
     return failed(Reply::resetFailed);
 }

@@ -33,14 +33,16 @@ public:
     Result ping() const;
     Result setFanRPM(std::int64_t index, double rpm, const std::string& sender);
     Result setFanMode(std::int64_t index, std::int64_t mode, const std::string& sender);
-    Result resetAllFansToAuto();
+    // The fans `sender` holds go back; fans other clients hold stay theirs.
+    Result resetAllFansToAuto(const std::string& sender);
     Result setLowPowerMode(bool enabled, const std::string& sender);
     // Starts measuring a fan's limits; progress and the end come separately.
     Result calibrate(std::int64_t index, const std::string& sender);
 
 private:
     // Custody follows what the fan is now: a failed write to a fan that does not exist holds
-    // nothing, one whose mode took but whose target failed holds the fan.
+    // nothing, one whose mode took but whose target failed holds the fan, and so does one this
+    // program took whose write timed out (it may still land).
     void noteCustody(std::int64_t index, bool succeeded, const std::string& sender);
     std::optional<std::string> thermalRefusal(std::int64_t index, const std::string& sender);
     // A write to the fan being measured waits for the measurement to end.
@@ -48,6 +50,8 @@ private:
     // Counted replies: a write refused, a write the hardware did not take.
     Result refused(std::string message);
     Result failed(std::string message);
+    // What the hardware layer has to say (a fan it would not take, a write that failed).
+    void logNotices();
 
     DirectSMCOperator& smc_;
     LowPowerModeSetter setLowPowerMode_;

@@ -141,8 +141,38 @@ bool DirectSMCOperator::setFanMode(std::int64_t index, std::int64_t mode) {
     if (mode != 1 && neverTakenOver(index)) {
         return true;
     }
+    if (mode == 1) {
+        noteIdentity(index);
+    }
     OperatorKeyAccess access(*this);
     return !writeFanModeKeys(access, index, mode == 1);
+}
+
+void DirectSMCOperator::noteIdentity(std::int64_t index) {
+    for (const FanLimitsInfo& fan : fanLimits()) {
+        if (fan.index == index && !fan.identity.empty()) {
+            std::lock_guard guard(identitiesLock_);
+            identities_[index] = fan.identity;
+        }
+    }
+}
+
+std::int64_t DirectSMCOperator::whereNow(std::int64_t index) {
+    std::string identity;
+    {
+        std::lock_guard guard(identitiesLock_);
+        if (auto it = identities_.find(index); it != identities_.end()) {
+            identity = it->second;
+        }
+    }
+    if (!identity.empty()) {
+        for (const FanLimitsInfo& fan : fanLimits()) {
+            if (fan.identity == identity) {
+                return fan.index;
+            }
+        }
+    }
+    return index;
 }
 
 bool DirectSMCOperator::setFanRPM(std::int64_t index, float rpm) {
@@ -154,6 +184,7 @@ bool DirectSMCOperator::setFanRPM(std::int64_t index, float rpm) {
     if (!isFanIndex(index) || !std::isfinite(rpm)) {
         return false;
     }
+    noteIdentity(index);
     OperatorKeyAccess access(*this);
     return !writeFanModeKeys(access, index, true) && !writeFanTargetKey(access, index, rpm);
 }
@@ -176,10 +207,14 @@ std::vector<std::int64_t> DirectSMCOperator::handBackFans(const std::vector<std:
     {
         std::lock_guard guard(lock_);
         if (openUnlocked()) {
-            taken = transport_->drivers().fansTakenOver();
+            taken = transport_->drivers().fansTakenOver(); // looks again if folders moved
         }
     }
-    std::set<std::int64_t> wanted(fans.begin(), fans.end());
+    // A driver bound again may have moved the fans a client knew by index.
+    std::set<std::int64_t> wanted;
+    for (std::int64_t fan : fans) {
+        wanted.insert(whereNow(fan));
+    }
     if (taken) {
         std::set<std::int64_t> remembered;
         for (std::int64_t fan : *taken) {
@@ -196,6 +231,15 @@ std::vector<std::int64_t> DirectSMCOperator::handBackFans(const std::vector<std:
         }
     }
     return handedBack;
+}
+
+bool DirectSMCOperator::isTakenOver(std::int64_t index) {
+    std::lock_guard guard(lock_);
+    if (!openUnlocked()) {
+        return false;
+    }
+    const auto taken = transport_->drivers().fansTakenOver();
+    return taken && taken->contains(index);
 }
 
 bool DirectSMCOperator::isFanManual(std::int64_t index) {

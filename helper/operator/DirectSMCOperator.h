@@ -3,6 +3,7 @@
 #include "core/smc/SMCProtocol.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +45,8 @@ public:
                                            bool everyRemembered);
     // Whether the fan reports manual control now.
     bool isFanManual(std::int64_t index);
+    // Whether a controller remembering its takeovers says this program took the fan.
+    bool isTakenOver(std::int64_t index);
     std::vector<std::string> takeNotices();
     // Each fan's hardware name and limits, where the controller knows more than its keys.
     std::vector<FanLimitsInfo> fanLimits();
@@ -54,6 +57,10 @@ private:
     bool openUnlocked();
     // A listed fan that a controller remembering its takeovers says this program never took.
     bool neverTakenOver(std::int64_t index);
+    // Notes which fan `index` is now, for a hand-back after the indices have moved.
+    void noteIdentity(std::int64_t index);
+    // Where the fan a caller knew as `index` is now.
+    std::int64_t whereNow(std::int64_t index);
     // The reply record of a call the controller accepted, or nothing.
     std::optional<SMCKeyData_t> callUnlocked(const SMCKeyData_t& input);
     // The key-information sub-record exactly as the controller returned it.
@@ -61,6 +68,8 @@ private:
 
     std::unique_ptr<SmcTransport> transport_;
     std::mutex lock_;
+    std::mutex identitiesLock_;
+    std::map<std::int64_t, std::string> identities_; // of the fans written manual, by index
 };
 
 } // namespace ventoral

@@ -34,8 +34,10 @@ HwmonFanCalibration::Result HwmonFanCalibration::measureAndStore(
         }
         if (fan.pwmEnable) {
             if (int error = fanState_.writeAttribute(*fan.pwmEnable, "1"); error != 0) {
-                fanState_.restore(fan, *before);
-                if (!heldBefore) {
+                // Forgotten only once it is back, so that a hand-back still finds it.
+                const bool back =
+                    fanState_.restore(fan, *before).kernelReturn == SMCReturn::success;
+                if (!heldBefore && back) {
                     fanState_.forget(fan);
                 }
                 return {{false, name + ": it cannot be taken to manual control"}, false};

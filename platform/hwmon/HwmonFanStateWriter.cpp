@@ -60,23 +60,32 @@ bool HwmonFanStateWriter::takeOver(const HwmonFanChannel& fan) {
     if (auto modeFile = hwmonModeFile(fan)) {
         auto current = sysfs::readInteger(*modeFile);
         if (!current) {
-            notices_.push_back(describe(fan) + ": not taken over: its mode (" +
-                               fileName(*modeFile) +
-                               ") cannot be read, so it could not be handed back as it was");
+            tell(describe(fan) + ": not taken over: its mode (" + fileName(*modeFile) +
+                 ") cannot be read, so it could not be handed back as it was");
             return false;
         }
         original.enable = *current;
     }
-    if (fan.pwm) {
-        original.pwm = sysfs::readInteger(*fan.pwm);
+    // The duty or target it is steered by is put back too: one that cannot be read is not
+    // known, and the fan is not taken.
+    auto readSteering = [&](const std::string& path) {
+        auto value = sysfs::readInteger(path);
+        if (!value) {
+            tell(describe(fan) + ": not taken over: its setting (" + fileName(path) +
+                 ") cannot be read, so it could not be handed back as it was");
+        }
+        return value;
+    };
+    if (fan.pwm && !(original.pwm = readSteering(*fan.pwm))) {
+        return false;
     }
-    if (auto targetFile = hwmonTargetFile(fan)) {
-        original.target = sysfs::readInteger(*targetFile);
+    if (auto targetFile = hwmonTargetFile(fan);
+        targetFile && !(original.target = readSteering(*targetFile))) {
+        return false;
     }
     if (!memory_.remember(fan.id, original)) {
-        notices_.push_back(describe(fan) +
-                           ": not taken over: what it is set to cannot be kept in " +
-                           memory_.folder() + ", so it could not be handed back as it was");
+        tell(describe(fan) + ": not taken over: what it is set to cannot be kept in " +
+             memory_.folder() + ", so it could not be handed back as it was");
         return false;
     }
     return true;
@@ -86,10 +95,17 @@ int HwmonFanStateWriter::writeTelling(const HwmonFanChannel& fan, const std::str
                                       const std::string& text) {
     const int error = write_(path, text);
     if (error != 0) {
-        notices_.push_back(describe(fan) + ": writing " + text + " to " + fileName(path) +
-                           " failed: " + std::strerror(error));
+        tell(describe(fan) + ": writing " + text + " to " + fileName(path) +
+             " failed: " + std::strerror(error));
     }
     return error;
+}
+
+void HwmonFanStateWriter::tell(std::string notice) {
+    // Told once while it waits to be told, however often it happens meanwhile.
+    if (std::find(notices_.begin(), notices_.end(), notice) == notices_.end()) {
+        notices_.push_back(std::move(notice));
+    }
 }
 
 HwmonFanStateWriter::Outcome HwmonFanStateWriter::writeMode(const HwmonFanChannel& fan,
@@ -124,7 +140,7 @@ HwmonFanStateWriter::Outcome HwmonFanStateWriter::writeMode(const HwmonFanChanne
 
 HwmonFanStateWriter::Outcome HwmonFanStateWriter::restore(const HwmonFanChannel& fan,
                                                           const FanControlMemory::Original& was) {
-    int firstError = 0;
+    int firstError = 0; // of the target and duty
     auto attempt = [&](const std::string& path, std::int64_t value) {
         const int error = writeTelling(fan, path, std::to_string(value));
         if (firstError == 0) {
@@ -139,22 +155,23 @@ HwmonFanStateWriter::Outcome HwmonFanStateWriter::restore(const HwmonFanChannel&
     if (was.pwm && fan.pwm) {
         attempt(*fan.pwm, *was.pwm);
     }
-    Outcome mode;
-    if (!fan.pwmEnable) {
-        if (fan.manual) {
-            attempt(*fan.manual, was.enable);
-        }
-    } else if (was.enable == manualEnable) {
-        attempt(*fan.pwmEnable, manualEnable);
-    } else {
-        mode = enableAutomatic(fan, was.enable);
-        if (mode.kernelReturn != SMCReturn::success) {
-            notices_.push_back(describe(fan) + ": it could not be given back its mode " +
-                               std::to_string(was.enable));
-        }
+    // Steered by its target or duty alone: those were the whole of it.
+    if (!fan.pwmEnable && !fan.manual) {
+        return {returnFor(firstError), 0};
     }
-    // Anything not put back keeps the memory, so that a later hand-back tries again.
-    return firstError != 0 ? Outcome{returnFor(firstError), 0} : mode;
+    // Otherwise the mode decides: back in its own mode, the fan is its driver's again even
+    // where its duty could not be written (that is told), and nothing is kept to retry.
+    if (!fan.pwmEnable) {
+        return {returnFor(writeTelling(fan, *fan.manual, std::to_string(was.enable))), 0};
+    }
+    if (was.enable == manualEnable) {
+        return {returnFor(writeTelling(fan, *fan.pwmEnable, "1")), 0};
+    }
+    const Outcome mode = enableAutomatic(fan, was.enable);
+    if (mode.kernelReturn != SMCReturn::success) {
+        tell(describe(fan) + ": it could not be given back its mode " + std::to_string(was.enable));
+    }
+    return mode;
 }
 
 HwmonFanStateWriter::Outcome HwmonFanStateWriter::enableAutomatic(const HwmonFanChannel& fan,
@@ -174,8 +191,7 @@ HwmonFanStateWriter::Outcome HwmonFanStateWriter::enableAutomatic(const HwmonFan
     if (int error = write_(*fan.pwm, std::to_string(fullDuty)); error != 0) {
         return {returnFor(error), 0};
     }
-    notices_.push_back(describe(fan) +
-                       ": its driver did not accept automatic control, so it runs at full speed");
+    tell(describe(fan) + ": its driver did not accept automatic control, so it runs at full speed");
     return {};
 }
 

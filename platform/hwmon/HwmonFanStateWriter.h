@@ -42,7 +42,8 @@ public:
     // nobody is left exactly as it is.
     Outcome writeMode(const HwmonFanChannel& fan, bool manual);
     // Puts back `was`: the target, then the duty, then the mode. Every step is tried even when
-    // one before it failed, so that the mode goes back; each failed write leaves a notice.
+    // one before it failed, so that the mode goes back, and the mode's outcome is the outcome;
+    // each failed write leaves a notice.
     Outcome restore(const HwmonFanChannel& fan, const FanControlMemory::Original& was);
     // A speed, as a target where the fan takes one, else as the duty its map gives.
     Outcome writeTarget(const HwmonFanChannel& fan, const HwmonFanSteering& steering, float rpm);
@@ -66,6 +67,7 @@ private:
     static std::int32_t returnFor(int error);
     // `wanted` as the fan's automatic mode, read back; full duty where the driver refuses it.
     Outcome enableAutomatic(const HwmonFanChannel& fan, std::int64_t wanted);
+    void tell(std::string notice);
     // Writes and, when the write fails, leaves a notice naming the fan and the file.
     int writeTelling(const HwmonFanChannel& fan, const std::string& path, const std::string& text);
 

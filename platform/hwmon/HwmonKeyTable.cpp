@@ -173,6 +173,7 @@ void HwmonKeyTable::addFanKeys(std::size_t index, const HwmonFanChannel& fan,
     for (FanField field : {FanField::target, FanField::mode}) {
         if (auto it = keys_.find(fourCharCode(key(field))); it != keys_.end()) {
             it->second.owner = fan.id;
+            it->second.resolvedSource = sysfs::resolve(it->second.source).value_or("");
         }
     }
 }

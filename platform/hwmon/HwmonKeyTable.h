@@ -39,6 +39,9 @@ public:
         std::function<WriteOutcome(std::span<const std::uint8_t>)> write; // empty: read-only
         std::string source;     // the file whose disappearance means the hardware changed
         std::string owner = {}; // the identity of the fan a write goes to
+        // Where `source` led when the machine was scanned: a hwmon number given to another
+        // device leads elsewhere.
+        std::string resolvedSource = {};
     };
 
     HwmonKeyTable(HwmonFanStateWriter& fanState, std::shared_ptr<HwmonReadingMemo> temperatures);

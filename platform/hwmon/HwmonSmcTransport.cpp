@@ -76,7 +76,9 @@ void HwmonSmcTransport::buildUnlocked() {
     calibrationStamp_ = calibrations_.stamp();
     const auto calibrations = calibrations_.load();
     steering_.clear();
+    fanFolders_.clear();
     for (std::size_t i = 0; i < fans_.size(); ++i) {
+        fanFolders_.push_back(sysfs::resolve(fans_[i].input).value_or(""));
         const auto onChip = std::count_if(
             inventory.fans.begin(), inventory.fans.end(), [&](const HwmonFanChannel& other) {
                 return other.devicePath == fans_[i].devicePath && other.chip == fans_[i].chip;
@@ -105,10 +107,11 @@ SmcTransport::Reply HwmonSmcTransport::call(const SMCRecordBytes& inputBytes) {
         buildUnlocked();
     }
     const HwmonKeyTable::VirtualKey* found = keys_.find(input.key);
-    if (found && input.data8 == SMCCommand::writeBytes && !found->source.empty() &&
-        !sysfs::exists(found->source)) {
-        // Its folder was renumbered (a driver bound again): the fan is found again by its
-        // identity, and a write never goes to another fan that took its place.
+    if (found && input.data8 == SMCCommand::writeBytes && !found->owner.empty() &&
+        sysfs::resolve(found->source).value_or("") != found->resolvedSource) {
+        // Its folder was renumbered (a driver bound again), and its number may now be another
+        // device's: the fan is found again by its identity, and a write never goes to another
+        // fan that took its place.
         const std::string owner = found->owner;
         buildUnlocked();
         found = keys_.find(input.key);
@@ -165,7 +168,12 @@ std::optional<std::set<std::int64_t>> HwmonSmcTransport::fansTakenOver() {
             return std::none_of(fans_.begin(), fans_.end(),
                                 [&id](const HwmonFanChannel& fan) { return fan.id == id; });
         });
-    if (rescanNeeded_ || unlisted) {
+    // A folder whose number went to another device leads elsewhere now.
+    bool moved = false;
+    for (std::size_t i = 0; i < fans_.size() && i < fanFolders_.size() && !moved; ++i) {
+        moved = sysfs::resolve(fans_[i].input).value_or("") != fanFolders_[i];
+    }
+    if (rescanNeeded_ || unlisted || moved) {
         buildUnlocked();
     }
     std::set<std::int64_t> taken;

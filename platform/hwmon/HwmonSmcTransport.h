@@ -94,6 +94,7 @@ private:
     bool rescanNeeded_ = true;
     std::vector<HwmonFanChannel> fans_;
     std::vector<HwmonFanSteering> steering_;
+    std::vector<std::string> fanFolders_; // where each fan's input led when it was scanned
     std::string cpuPackageInput_;
     HwmonKeyTable keys_{fanState_, temperatures_};
     std::vector<std::string> unlisted_;

@@ -134,6 +134,8 @@ struct StuckWrites {
     std::mutex lock;
     std::set<std::string> paths;
     static constexpr std::size_t most = 64; // beyond that, no more threads are spent on it
+    static constexpr long mostInAFolder = 4;
+    static constexpr std::chrono::milliseconds besideAStuckOne{100};
 };
 
 StuckWrites& stuckWrites() {
@@ -157,6 +159,20 @@ int writeWithin(const std::string& path, const std::string& text, std::chrono::m
         std::lock_guard guard(stuck.lock);
         if (stuck.paths.contains(path) || stuck.paths.size() >= StuckWrites::most) {
             return ETIMEDOUT;
+        }
+        // A driver that hangs on one attribute tends to hang on all: its other files get a
+        // short wait, so that handing back several fans of a hung chip stays within seconds.
+        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        const auto sameFolder =
+            std::count_if(stuck.paths.begin(), stuck.paths.end(), [&](const std::string& other) {
+                return other.rfind(folder, 0) == 0 &&
+                       other.find('/', folder.size()) == std::string::npos;
+            });
+        if (sameFolder >= StuckWrites::mostInAFolder) {
+            return ETIMEDOUT;
+        }
+        if (sameFolder > 0) {
+            limit = std::min(limit, StuckWrites::besideAStuckOne);
         }
     }
     auto pending = std::make_shared<PendingWrite>();

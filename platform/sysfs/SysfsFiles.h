@@ -25,8 +25,8 @@ std::optional<std::int64_t> readInteger(const std::string& path);
 int write(const std::string& path, const std::string& text);
 // As `write`, on a thread of its own, waiting at most `limit`: a driver that never answers (an
 // embedded controller gone astray) costs its caller no more than that. A write still under way
-// is left to end on its own, and until it does, later writes to the same file fail at once.
-// ETIMEDOUT when it did not end in time.
+// is left to end on its own, and until it does, later writes to the same file fail at once and
+// other files of its folder get a short wait. ETIMEDOUT when it did not end in time.
 int writeWithin(const std::string& path, const std::string& text, std::chrono::milliseconds limit);
 
 bool exists(const std::string& path);

@@ -99,20 +99,33 @@ TEST(FanHandBack, TheResetAtQuitRestoresOnlyWhatWasTaken) {
     EXPECT_TRUE(app->takeNotices().empty());
 }
 
-// A driver bound again comes back under another hwmon number; the daemon that took its fans
-// still hands them back, whether or not it looked at the machine while the folder was gone.
+// A driver bound again comes back under another hwmon number, and its old number may go to
+// another device: the daemon that took its fans still hands them back, and writes nothing to
+// the device that took the number.
 TEST(FanHandBack, FansAreHandedBackByIdentityAfterTheirFolderIsRenumbered) {
-    for (const bool lookedMeanwhile : {false, true}) {
-        SCOPED_TRACE(lookedMeanwhile ? "looked while it was gone" : "did not look");
+    enum class Meanwhile { nothing, looked, numberTaken };
+    for (const Meanwhile meanwhile :
+         {Meanwhile::nothing, Meanwhile::looked, Meanwhile::numberTaken}) {
+        SCOPED_TRACE(static_cast<int>(meanwhile));
         Desk desk;
         auto daemon = desk.process();
         ASSERT_TRUE(daemon->setFanRPM(1, 3000));
         ASSERT_TRUE(daemon->setFanRPM(2, 3000));
         desk.fixture.remove("class/hwmon/hwmon2");
         desk.fixture.remove("devices/platform/nct6775.656");
-        if (lookedMeanwhile) {
+        if (meanwhile == Meanwhile::looked) {
             (void)daemon->readNumber("F1Ac");
             EXPECT_EQ(daemon->readFanCount(), 2); // the board's three are gone
+        }
+        const std::string other = "devices/platform/it87.2608/hwmon/hwmon2/";
+        if (meanwhile == Meanwhile::numberTaken) {
+            desk.fixture.hwmon(2, "platform/it87.2608", "it8728",
+                               {{"fan1_input", "600"},
+                                {"pwm1", "50"},
+                                {"pwm1_enable", "1"},
+                                {"fan2_input", "650"},
+                                {"pwm2", "55"},
+                                {"pwm2_enable", "1"}});
         }
         desk.fixture.hwmon(6, "platform/nct6775.656", "nct6775",
                            {{"fan1_input", "900"},
@@ -125,7 +138,14 @@ TEST(FanHandBack, FansAreHandedBackByIdentityAfterTheirFolderIsRenumbered) {
                             {"pwm3", "60"},
                             {"pwm3_enable", "1"}});
         const std::string renumbered = "devices/platform/nct6775.656/hwmon/hwmon6/";
-        EXPECT_EQ(daemon->handBackFans({1, 2}, true), (std::vector<std::int64_t>{1, 2}));
+        if (meanwhile == Meanwhile::numberTaken) {
+            // The client's own hand-back: of its fans, not of every remembered one.
+            EXPECT_EQ(daemon->handBackFans({1, 2}, false).size(), 2u);
+            EXPECT_EQ(desk.state(other, 1), "1/50");
+            EXPECT_EQ(desk.state(other, 2), "1/55");
+        } else {
+            EXPECT_EQ(daemon->handBackFans({1, 2}, true), (std::vector<std::int64_t>{1, 2}));
+        }
         EXPECT_EQ(desk.state(renumbered, 1), "2/120");
         EXPECT_EQ(desk.state(renumbered, 2), "3/80");
         EXPECT_EQ(desk.state(renumbered, 3), "1/60");

@@ -149,5 +149,36 @@ TEST(Guardian, ARefusedDelayIsAskedAgainOnlyWhenLogindArrives) {
     EXPECT_TRUE(rig.guardian->holdsSleepDelay());
 }
 
+// A fan whose mode cannot be written back stays watched (the backstop looks at it), is tried
+// again until it is back, and holds up no sleep.
+TEST(Guardian, AFanThatCouldNotBeHandedBackIsTriedAgain) {
+    Rig rig;
+    const std::string enable = "devices/platform/nct6775.656/hwmon/hwmon2/pwm1_enable";
+    rig.take(1, ":1.7");
+    rig.fixture.remove(enable);
+    rig.fixture.write(enable + "/x", ""); // a folder where the file was: every write fails
+    rig.guardian->clientLeft(":1.7");
+    EXPECT_TRUE(rig.told.empty());
+    EXPECT_TRUE(rig.guardian->custody().anyManual());
+    EXPECT_FALSE(rig.guardian->holdsSleepDelay());
+    EXPECT_NE(rig.log.str().find(
+                  "VentoralHelper: nct6775 fan 1: it could not be given back its mode 2\n"),
+              std::string::npos)
+        << rig.log.str();
+
+    rig.guardian->retryUnreturned(); // still failing: still kept
+    EXPECT_TRUE(rig.guardian->custody().anyManual());
+    rig.fixture.remove(enable);
+    rig.fixture.write(enable, "1");
+    rig.guardian->retryUnreturned();
+    EXPECT_FALSE(rig.guardian->custody().anyManual());
+    EXPECT_EQ(rig.fixture.read(enable), "2");
+    EXPECT_NE(rig.log.str().find(
+                  "VentoralHelper: handed fan 1 back: an earlier hand-back of it had failed\n"),
+              std::string::npos)
+        << rig.log.str();
+    EXPECT_TRUE(rig.told.empty()); // nobody holds it to be told
+}
+
 } // namespace
 } // namespace ventoral

@@ -218,7 +218,7 @@ TEST(HelperCalibrationRequests, AResetStopsTheMeasurementAndTheFanGoesBack) {
         }
     };
     ASSERT_TRUE(std::get<0>(d.requests.calibrate(3, ":1.5")));
-    EXPECT_TRUE(std::get<0>(d.requests.resetAllFansToAuto()));
+    EXPECT_TRUE(std::get<0>(d.requests.resetAllFansToAuto(":1.5")));
     resetDone = true;
     d.calibrations.cancelAndWait();
     ASSERT_EQ(d.events().size(), 2u);

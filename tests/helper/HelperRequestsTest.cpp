@@ -120,7 +120,19 @@ TEST(HelperRequests, ACallerWithoutTheRightMayOnlyPingAndHandBack) {
     EXPECT_FALSE(d.custody.anyManual());
     EXPECT_TRUE(std::get<0>(d.requests->ping()));
     EXPECT_TRUE(std::get<0>(d.requests->setFanMode(0, 0, caller)));
-    EXPECT_TRUE(std::get<0>(d.requests->resetAllFansToAuto()));
+    EXPECT_TRUE(std::get<0>(d.requests->resetAllFansToAuto(caller)));
+}
+
+// An application that quits asks for a reset: its own fans go back, not another session's.
+TEST(HelperRequests, AResetHandsBackOnlyTheCallersFans) {
+    Daemon d;
+    ASSERT_TRUE(std::get<0>(d.requests->setFanMode(0, 1, ":1.5")));
+    ASSERT_TRUE(std::get<0>(d.requests->setFanMode(1, 1, ":1.6")));
+    EXPECT_EQ(d.requests->resetAllFansToAuto(":1.5"), HelperRequests::Result(true, ""));
+    EXPECT_EQ(d.smc->key("F0Md")->bytes, std::vector<std::uint8_t>{0});
+    EXPECT_EQ(d.smc->key("F1Md")->bytes, std::vector<std::uint8_t>{1});
+    EXPECT_FALSE(d.custody.holds(0));
+    EXPECT_TRUE(d.custody.holds(1));
 }
 
 } // namespace

@@ -175,21 +175,30 @@ TEST(HwmonFanStateWriter, AFailedDutyWriteStillGivesTheModeBackAndIsTold) {
     const HwmonFanChannel& fan = rig.fan("nct6775", 1);
     ASSERT_EQ(rig.writer->writeMode(fan, true), HwmonFanStateWriter::Outcome{});
     rig.takeWrites();
+    rig.refuse = [](const std::string& path, const std::string& text) {
+        return path.ends_with("/pwm1") || text == "2" ? ETIMEDOUT : 0;
+    };
+    // Its mode did not go back either: remembered still, for the next hand-back.
+    EXPECT_EQ(rig.writer->writeMode(fan, false).kernelReturn,
+              HwmonFanStateWriter::writeErrorReturn);
+    EXPECT_EQ(rig.takeWrites(), (Writes{{"pwm1", "120"}, {"pwm1_enable", "2"}}));
+    EXPECT_TRUE(rig.writer->remembered(fan));
+    EXPECT_EQ(
+        rig.writer->takeNotices(),
+        (std::vector<std::string>{"nct6775 fan 1: writing 120 to pwm1 failed: Connection timed out",
+                                  "nct6775 fan 1: it could not be given back its mode 2"}));
+
+    // Back in its own mode, the fan is its driver's again: the duty that failed is told, and
+    // nothing is kept to retry.
     rig.refuse = [](const std::string& path, const std::string&) {
         return path.ends_with("/pwm1") ? ETIMEDOUT : 0;
     };
-    EXPECT_EQ(rig.writer->writeMode(fan, false).kernelReturn,
-              HwmonFanStateWriter::writeErrorReturn);
+    EXPECT_EQ(rig.writer->writeMode(fan, false), HwmonFanStateWriter::Outcome{});
     EXPECT_EQ(rig.takeWrites(), (Writes{{"pwm1", "120"}, {"pwm1_enable", "2"}}));
     EXPECT_EQ(rig.read(fan.pwmEnable.value()), "2");
     EXPECT_EQ(rig.writer->takeNotices(),
               std::vector<std::string>{
                   "nct6775 fan 1: writing 120 to pwm1 failed: Connection timed out"});
-    // Not all of it went back: remembered still, so a later hand-back tries again.
-    EXPECT_TRUE(rig.writer->remembered(fan));
-    rig.refuse = nullptr;
-    EXPECT_EQ(rig.writer->writeMode(fan, false), HwmonFanStateWriter::Outcome{});
-    EXPECT_EQ(rig.read(fan.pwm.value()), "120");
     EXPECT_FALSE(rig.writer->remembered(fan));
 }
 
@@ -206,6 +215,12 @@ TEST(HwmonFanStateWriter, AFanWhoseStateCannotBeKeptIsNeverTaken) {
          },
          "nct6775 fan 1: not taken over: its mode (pwm1_enable) cannot be read, so it could not "
          "be handed back as it was"},
+        {"its duty cannot be read",
+         [](Rig& rig, const HwmonFanChannel& fan) {
+             rig.fixture.write(fan.pwm->substr(rig.fixture.root().size() + 1), "");
+         },
+         "nct6775 fan 1: not taken over: its setting (pwm1) cannot be read, so it could not be "
+         "handed back as it was"},
         {"its memory cannot be written",
          [](Rig& rig, const HwmonFanChannel&) {
              rig.fixture.write("state", "a file where the folder would be");

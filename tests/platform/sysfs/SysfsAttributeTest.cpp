@@ -118,10 +118,22 @@ TEST(SysfsWriteWithin, AWriteThatNeverEndsCostsItsCallerOnlyTheLimit) {
     EXPECT_EQ(sysfs::writeWithin(hung, "100", std::chrono::milliseconds(50)), ETIMEDOUT);
     // While it is stuck, another write to it fails at once however long it may wait.
     EXPECT_EQ(sysfs::writeWithin(hung, "110", std::chrono::hours(1)), ETIMEDOUT);
-    // Other files are written as ever, and their errors are theirs.
+    // Other files are written as ever (those beside it with a short wait), and their errors are
+    // theirs.
     EXPECT_EQ(sysfs::writeWithin(plain, "90", std::chrono::hours(1)), 0);
     EXPECT_EQ(sysfs::readText(plain), "90");
     EXPECT_EQ(sysfs::writeWithin(folder.path() + "/missing", "1", std::chrono::hours(1)), ENOENT);
+
+    // Beside a stuck file, a second one that hangs is given up after a short wait however long
+    // its caller would wait (the test would hang otherwise).
+    const std::string alsoHung = folder.path() + "/pwm3";
+    ASSERT_EQ(::mkfifo(alsoHung.c_str(), 0600), 0);
+    EXPECT_EQ(sysfs::writeWithin(alsoHung, "100", std::chrono::hours(1)), ETIMEDOUT);
+    const int alsoReader = ::open(alsoHung.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(alsoReader, 0); // lets that write end
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return sysfs::writeWithin(alsoHung, "1", std::chrono::hours(1)) == 0; }, 10));
+    ::close(alsoReader);
 
     // Once the stuck write ends, the file is written again.
     const int reader = ::open(hung.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
