@@ -58,6 +58,9 @@ inline constexpr const char* pingPrefix = "VentoralHelper daemon online (euid: "
 inline constexpr const char* rpmFailedPrefix = "Direct SMC write failed for fan ";
 inline constexpr const char* modeFailedPrefix = "Direct SMC mode write failed for fan ";
 inline constexpr const char* resetFailed = "Reset auto failed";
+// A request still waiting for authorization when the same client handed its fan back.
+inline constexpr const char* overtakenByHandBack =
+    "Not done: the fan was handed back to automatic control before this was authorized";
 inline constexpr const char* lowPowerModeFailed = "Failed to update Low Power Mode via pmset";
 inline constexpr const char* notAuthorizedForFans =
     "Not authorized to control the fans: that needs an active local session or an "

@@ -86,7 +86,8 @@ private:
     std::unique_ptr<sdbus::IProxy> busDaemon_;
 };
 
-// Every method but Ping answers through the gate: one waiting for polkit holds up nothing else.
+// Every method but Ping answers through the gate: one waiting for polkit holds up nothing else,
+// and a hand-back waits for nothing.
 class SMCHelperDelegate final
     : public sdbus::AdaptorInterfaces<com::tesvane::SMCHelperProtocol_adaptor> {
 public:
@@ -105,43 +106,67 @@ private:
         const sdbus::Message* message = getObject().getCurrentlyProcessedMessage();
         return message ? message->getSender() : std::string();
     }
-    void answerWhenAllowed(const char* action, Reply&& reply,
-                           std::function<Result(const std::string& sender)> work) {
+    using Work = std::function<Result(const std::string& sender)>;
+    using Fans = RequestGate::Fans;
+
+    // Replies that may come later, on the event loop; a caller gone meanwhile hears nothing.
+    static void send(const std::shared_ptr<Reply>& reply, bool succeeded,
+                     const std::string& message) {
+        try {
+            reply->returnResults(succeeded, message);
+        } catch (const sdbus::Error&) {
+            // What was done stands, or was handed back when the caller left.
+        }
+    }
+    static std::function<void()> doing(const std::shared_ptr<Reply>& reply, std::string from,
+                                       Work work) {
+        return [reply, from = std::move(from), work = std::move(work)] {
+            const auto [succeeded, message] = work(from);
+            send(reply, succeeded, message);
+        };
+    }
+    void answerWhenAllowed(const char* action, Fans fans, Reply&& reply, Work work) {
         auto pending = std::make_shared<Reply>(std::move(reply));
         const std::string from = sender();
-        gate_.submit(from, action, [pending, from, work = std::move(work)] {
-            const auto [succeeded, message] = work(from);
-            try {
-                pending->returnResults(succeeded, message);
-            } catch (const sdbus::Error&) {
-                // The caller left meanwhile; what was done stands, or was handed back.
-            }
+        gate_.submit(from, action, doing(pending, from, std::move(work)), fans, [pending] {
+            send(pending, false, HelperProtocol::Reply::overtakenByHandBack);
         });
+    }
+    void handBack(Fans fans, Reply&& reply, Work work) {
+        auto pending = std::make_shared<Reply>(std::move(reply));
+        const std::string from = sender();
+        gate_.handBack(from, fans, doing(pending, from, std::move(work)));
     }
 
     Result Ping() override { return requests_.ping(); }
     void SetFanRPM(Reply&& reply, int64_t index, double rpm) override {
-        answerWhenAllowed(Action::controlFans, std::move(reply), [this, index, rpm](auto& from) {
-            return requests_.setFanRPM(index, rpm, from);
-        });
+        answerWhenAllowed(
+            Action::controlFans, Fans::one(index), std::move(reply),
+            [this, index, rpm](auto& from) { return requests_.setFanRPM(index, rpm, from); });
     }
     void SetFanMode(Reply&& reply, int64_t index, int64_t mode) override {
-        // Back to automatic control is a hand-back, which anyone may ask for.
-        answerWhenAllowed(
-            mode == 1 ? Action::controlFans : nullptr, std::move(reply),
-            [this, index, mode](auto& from) { return requests_.setFanMode(index, mode, from); });
+        Work work = [this, index, mode](auto& from) {
+            return requests_.setFanMode(index, mode, from);
+        };
+        if (mode == 1) {
+            answerWhenAllowed(Action::controlFans, Fans::one(index), std::move(reply),
+                              std::move(work));
+        } else {
+            // Back to automatic control is a hand-back, which anyone may ask for at any time.
+            handBack(Fans::one(index), std::move(reply), std::move(work));
+        }
     }
     void ResetAllFansToAuto(Reply&& reply) override {
-        answerWhenAllowed(nullptr, std::move(reply),
-                          [this](auto& from) { return requests_.resetAllFansToAuto(from); });
+        handBack(Fans::all(), std::move(reply),
+                 [this](auto& from) { return requests_.resetAllFansToAuto(from); });
     }
     void SetLowPowerMode(Reply&& reply, bool enabled) override {
         answerWhenAllowed(
-            Action::switchPowerProfile, std::move(reply),
+            Action::switchPowerProfile, {}, std::move(reply),
             [this, enabled](auto& from) { return requests_.setLowPowerMode(enabled, from); });
     }
     void Calibrate(Reply&& reply, int64_t index) override {
-        answerWhenAllowed(Action::controlFans, std::move(reply),
+        answerWhenAllowed(Action::controlFans, Fans::one(index), std::move(reply),
                           [this, index](auto& from) { return requests_.calibrate(index, from); });
     }
 

@@ -1,16 +1,43 @@
 #include "helper/daemon/RequestGate.h"
 
+#include <vector>
+
 namespace ventoral {
 
 RequestGate::RequestGate(Known known, Ask ask) : known_(std::move(known)), ask_(std::move(ask)) {}
 
-void RequestGate::submit(const std::string& sender, const char* action,
-                         std::function<void()> work) {
+void RequestGate::submit(const std::string& sender, const char* action, std::function<void()> work,
+                         Fans fans, std::function<void()> dropped) {
     {
         std::lock_guard guard(lock_);
-        queues_[sender].requests.push_back({action, std::move(work)});
+        queues_[sender].requests.push_back({action, std::move(work), fans, std::move(dropped)});
     }
     advance(sender);
+}
+
+void RequestGate::handBack(const std::string& sender, Fans fans, std::function<void()> work) {
+    std::vector<std::function<void()>> overtaken;
+    {
+        std::lock_guard guard(lock_);
+        if (auto it = queues_.find(sender); it != queues_.end()) {
+            auto& requests = it->second.requests;
+            for (auto r = requests.begin(); r != requests.end();) {
+                if (fans.covers(r->fans)) {
+                    overtaken.push_back(std::move(r->dropped));
+                    r = requests.erase(r);
+                } else {
+                    ++r;
+                }
+            }
+        }
+    }
+    for (const auto& drop : overtaken) {
+        if (drop) {
+            drop();
+        }
+    }
+    work();
+    advance(sender); // what was dropped may have been all that waited
 }
 
 void RequestGate::advance(const std::string& sender) {

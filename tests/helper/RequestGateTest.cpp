@@ -23,8 +23,11 @@ struct Authority {
             asked.emplace_back(sender + ":" + action, std::move(answered));
         }};
 
-    void submit(const std::string& sender, const char* action, const std::string& name) {
-        gate.submit(sender, action, [this, name] { done.push_back(name); });
+    void submit(const std::string& sender, const char* action, const std::string& name,
+                RequestGate::Fans fans = {}) {
+        gate.submit(
+            sender, action, [this, name] { done.push_back(name); }, fans,
+            [this, name] { done.push_back("dropped: " + name); });
     }
     void answer(std::size_t i, bool allowed) {
         const auto colon = asked[i].first.rfind(':');
@@ -81,6 +84,27 @@ TEST(RequestGate, AClientThatLeftBeforeItsAnswerGetsNothingDone) {
     EXPECT_EQ(a.gate.waiting(), 0u);
     a.answer(0, true);
     EXPECT_TRUE(a.done.empty());
+}
+
+// A hand-back is never kept waiting, even by its sender's own requests for polkit's answer; the
+// takes it overtakes for the same fans are dropped, so the fan ends as the sender asked last.
+TEST(RequestGate, AHandBackOvertakesItsSendersWaitingTakes) {
+    using Fans = RequestGate::Fans;
+    Authority a;
+    a.submit(":1.5", "fans", "5 takes fan 2", Fans::one(2));
+    a.submit(":1.5", "fans", "5 takes fan 3", Fans::one(3));
+    a.submit(":1.5", "profile", "5 switches the profile");
+    a.gate.handBack(":1.5", Fans::one(2), [&] { a.done.push_back("5 gives fan 2 back"); });
+    EXPECT_EQ(a.done, (std::vector<std::string>{"dropped: 5 takes fan 2", "5 gives fan 2 back"}));
+    a.answer(0, true);
+    EXPECT_EQ(a.done.back(), "5 takes fan 3");
+    a.gate.handBack(":1.5", Fans::all(), [&] { a.done.push_back("5 resets"); });
+    // The profile is no fan's: it still waits for its own answer.
+    EXPECT_EQ(a.done.back(), "5 resets");
+    EXPECT_EQ(a.gate.waiting(), 1u);
+    a.answer(1, true);
+    EXPECT_EQ(a.done.back(), "5 switches the profile");
+    EXPECT_EQ(a.gate.waiting(), 0u);
 }
 
 } // namespace
