@@ -56,8 +56,9 @@ void Guardian::retryUnreturned() {
 void Guardian::keepUnreturned(const std::vector<std::int64_t>& tried,
                               const std::vector<std::int64_t>& handedBack) {
     for (std::int64_t fan : tried) {
+        // One another client holds now (its index moved to it) stays that client's.
         if (std::find(handedBack.begin(), handedBack.end(), fan) == handedBack.end() &&
-            smc_.isTakenOver(fan)) {
+            !custody_.holds(fan) && smc_.isTakenOver(fan)) {
             custody_.noteManual(fan, FanCustody::unreturned);
         }
     }

@@ -156,7 +156,8 @@ HelperRequests::Result HelperRequests::resetAllFansToAuto(const std::string& sen
     const std::vector<std::int64_t> back = smc_.handBackFans(held, false);
     std::vector<std::int64_t> left;
     for (std::int64_t fan : held) {
-        if (std::find(back.begin(), back.end(), fan) == back.end() && smc_.isTakenOver(fan)) {
+        if (std::find(back.begin(), back.end(), fan) == back.end() && !custody_.holds(fan) &&
+            smc_.isTakenOver(fan)) {
             custody_.noteManual(fan, sender); // still held: its next hand-back tries again
             left.push_back(fan);
         }
