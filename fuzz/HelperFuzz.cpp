@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)requests.setFanMode(in.raw<std::int64_t>(), in.raw<std::int64_t>(), sender);
             break;
         case 3:
-            (void)requests.resetAllFansToAuto();
+            (void)requests.resetAllFansToAuto(sender);
             break;
         default:
             (void)requests.setLowPowerMode(in.boolean(), sender);

@@ -12,6 +12,11 @@ void FanCustody::noteManual(std::int64_t fan, const std::string& client) {
     holders_[fan] = client;
 }
 
+void FanCustody::noteManualIfUnheld(std::int64_t fan, const std::string& client) {
+    std::lock_guard guard(mutex_);
+    holders_.try_emplace(fan, client);
+}
+
 void FanCustody::noteAutomatic(std::int64_t fan) {
     std::lock_guard guard(mutex_);
     holders_.erase(fan);

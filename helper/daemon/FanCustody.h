@@ -15,6 +15,8 @@ namespace ventoral {
 class FanCustody {
 public:
     void noteManual(std::int64_t fan, const std::string& client);
+    // Held by `client` unless somebody holds it already.
+    void noteManualIfUnheld(std::int64_t fan, const std::string& client);
     void noteAutomatic(std::int64_t fan);
     void noteAllAutomatic();
     // The fans each client held, by client.

@@ -44,22 +44,31 @@ void Guardian::clientLeft(const std::string& client) {
 }
 
 void Guardian::retryUnreturned() {
+    // A fan that keeps failing is tried less and less often, and logged as often.
+    if (++retriesSkipped_ < retryEvery_) {
+        return;
+    }
+    retriesSkipped_ = 0;
     const auto held = custody_.release(FanCustody::unreturned);
     if (held.empty()) {
+        retryEvery_ = 1;
         return;
     }
     const auto handedBack = smc_.handBackFans(held, false);
     keepUnreturned(held, handedBack);
     report(handedBack, "an earlier hand-back of it had failed");
+    retryEvery_ = handedBack.size() == held.size() ? 1 : std::min(retryEvery_ * 2, maxRetryEvery);
 }
 
 void Guardian::keepUnreturned(const std::vector<std::int64_t>& tried,
                               const std::vector<std::int64_t>& handedBack) {
     for (std::int64_t fan : tried) {
-        // One another client holds now (its index moved to it) stays that client's.
-        if (std::find(handedBack.begin(), handedBack.end(), fan) == handedBack.end() &&
-            !custody_.holds(fan) && smc_.isTakenOver(fan)) {
-            custody_.noteManual(fan, FanCustody::unreturned);
+        if (std::find(handedBack.begin(), handedBack.end(), fan) != handedBack.end()) {
+            continue;
+        }
+        // Kept where the fan is now; one another client holds stays that client's.
+        if (auto now = smc_.whereNow(fan); now && smc_.isTakenOver(*now)) {
+            custody_.noteManualIfUnheld(*now, FanCustody::unreturned);
         }
     }
 }

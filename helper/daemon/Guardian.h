@@ -59,7 +59,8 @@ public:
     std::vector<std::int64_t> handBackEverything(const HandBackCause& cause);
     // The backstop: everything back, and kept there until the CPU has cooled.
     void thermalHandBack();
-    // Tries again the fans whose hand-back failed; they stay watched until they are back.
+    // Tries again the fans whose hand-back failed, less often each time it fails again (from
+    // every call to every 32nd); they stay watched until they are back. From one thread.
     void retryUnreturned();
     // Takes the sleep delay while a fan is manual and lets it go when none is. With
     // `rememberRefusal`, a refusal stops the asking until no fan is held or logind appears.
@@ -85,6 +86,9 @@ private:
     mutable std::mutex inhibitLock_;
     std::shared_ptr<void> inhibitor_;
     bool inhibitRefused_ = false;
+    static constexpr int maxRetryEvery = 32;
+    int retryEvery_ = 1;
+    int retriesSkipped_ = 0;
 };
 
 } // namespace ventoral

@@ -156,9 +156,12 @@ HelperRequests::Result HelperRequests::resetAllFansToAuto(const std::string& sen
     const std::vector<std::int64_t> back = smc_.handBackFans(held, false);
     std::vector<std::int64_t> left;
     for (std::int64_t fan : held) {
-        if (std::find(back.begin(), back.end(), fan) == back.end() && !custody_.holds(fan) &&
-            smc_.isTakenOver(fan)) {
-            custody_.noteManual(fan, sender); // still held: its next hand-back tries again
+        if (std::find(back.begin(), back.end(), fan) != back.end()) {
+            continue;
+        }
+        // Still held where it is now: its next hand-back tries again.
+        if (auto now = smc_.whereNow(fan); now && smc_.isTakenOver(*now)) {
+            custody_.noteManualIfUnheld(*now, sender);
             left.push_back(fan);
         }
     }

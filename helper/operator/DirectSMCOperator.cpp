@@ -136,28 +136,59 @@ bool DirectSMCOperator::neverTakenOver(std::int64_t index) {
 }
 
 bool DirectSMCOperator::setFanMode(std::int64_t index, std::int64_t mode) {
-    // Automatic control is this program's to give back only for fans it took; any other is
-    // left as its user has it (an explicit reset is resetAllFansToAuto).
-    if (mode != 1 && neverTakenOver(index)) {
-        return true;
-    }
     if (mode == 1) {
         noteIdentity(index);
+        return writeMode(index, 1);
+    }
+    // A hand-back follows the fan the caller took, wherever it is now.
+    const auto now = whereNow(index);
+    return now && writeMode(*now, mode);
+}
+
+bool DirectSMCOperator::writeMode(std::int64_t index, std::int64_t mode) {
+    // Automatic control is this program's to give back only for fans it took; any other is
+    // left as its user has it.
+    if (mode != 1 && neverTakenOver(index)) {
+        return true;
     }
     OperatorKeyAccess access(*this);
     return !writeFanModeKeys(access, index, mode == 1);
 }
 
 void DirectSMCOperator::noteIdentity(std::int64_t index) {
-    for (const FanLimitsInfo& fan : fanLimits()) {
-        if (fan.index == index && !fan.identity.empty()) {
-            std::lock_guard guard(identitiesLock_);
-            identities_[index] = fan.identity;
+    std::string identity;
+    std::optional<std::int64_t> movedFrom; // where the fan once written at `index` is now
+    const auto fans = fanLimits();
+    for (const FanLimitsInfo& fan : fans) {
+        if (fan.index == index) {
+            identity = fan.identity;
         }
+    }
+    if (identity.empty()) {
+        return;
+    }
+    {
+        std::lock_guard guard(identitiesLock_);
+        auto& known = identities_[index];
+        if (!known.empty() && known != identity) {
+            for (const FanLimitsInfo& fan : fans) {
+                if (fan.identity == known) {
+                    movedFrom = fan.index;
+                }
+            }
+        }
+        std::erase_if(identities_, [&](const auto& entry) {
+            return entry.first != index && entry.second == identity;
+        });
+        known = identity;
+    }
+    // Its caller can no longer name it by its index: it goes back rather than stay behind.
+    if (movedFrom && isTakenOver(*movedFrom)) {
+        writeMode(*movedFrom, 0);
     }
 }
 
-std::int64_t DirectSMCOperator::whereNow(std::int64_t index) {
+std::optional<std::int64_t> DirectSMCOperator::whereNow(std::int64_t index) {
     std::string identity;
     {
         std::lock_guard guard(identitiesLock_);
@@ -165,14 +196,15 @@ std::int64_t DirectSMCOperator::whereNow(std::int64_t index) {
             identity = it->second;
         }
     }
-    if (!identity.empty()) {
-        for (const FanLimitsInfo& fan : fanLimits()) {
-            if (fan.identity == identity) {
-                return fan.index;
-            }
+    if (identity.empty()) {
+        return index;
+    }
+    for (const FanLimitsInfo& fan : fanLimits()) {
+        if (fan.identity == identity) {
+            return fan.index;
         }
     }
-    return index;
+    return std::nullopt; // gone
 }
 
 bool DirectSMCOperator::setFanRPM(std::int64_t index, float rpm) {
@@ -210,10 +242,17 @@ std::vector<std::int64_t> DirectSMCOperator::handBackFans(const std::vector<std:
             taken = transport_->drivers().fansTakenOver(); // looks again if folders moved
         }
     }
-    // A driver bound again may have moved the fans a client knew by index.
-    std::set<std::int64_t> wanted;
+    // A driver bound again may have moved the fans a client knew by index: each is followed to
+    // where it is now, and answered by the index it was asked by.
+    std::map<std::int64_t, std::int64_t> askedAs;
     for (std::int64_t fan : fans) {
-        wanted.insert(whereNow(fan));
+        if (auto now = whereNow(fan)) {
+            askedAs[*now] = fan;
+        }
+    }
+    std::set<std::int64_t> wanted;
+    for (const auto& [now, asked] : askedAs) {
+        wanted.insert(now);
     }
     if (taken) {
         std::set<std::int64_t> remembered;
@@ -226,8 +265,9 @@ std::vector<std::int64_t> DirectSMCOperator::handBackFans(const std::vector<std:
     }
     std::vector<std::int64_t> handedBack;
     for (std::int64_t fan : wanted) {
-        if (setFanMode(fan, 0)) {
-            handedBack.push_back(fan);
+        if (writeMode(fan, 0)) {
+            const auto asked = askedAs.find(fan);
+            handedBack.push_back(asked == askedAs.end() ? fan : asked->second);
         }
     }
     return handedBack;

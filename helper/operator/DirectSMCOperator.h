@@ -40,13 +40,16 @@ public:
     // Hands fans back exactly as they were before this program took them over: of `fans`, and
     // with `everyRemembered` of every fan the controller remembers taking, those it remembers
     // (every one of `fans` where it keeps no memory). Fans it never took stay as they are.
-    // Returns the fans handed back.
+    // Returns the fans handed back, by the index they were asked by.
     std::vector<std::int64_t> handBackFans(const std::vector<std::int64_t>& fans,
                                            bool everyRemembered);
     // Whether the fan reports manual control now.
     bool isFanManual(std::int64_t index);
     // Whether a controller remembering its takeovers says this program took the fan.
     bool isTakenOver(std::int64_t index);
+    // Where the fan that was written manual as `index` is now: `index` itself unless the fans
+    // moved (a driver bound again), none when it is gone.
+    std::optional<std::int64_t> whereNow(std::int64_t index);
     std::vector<std::string> takeNotices();
     // Each fan's hardware name and limits, where the controller knows more than its keys.
     std::vector<FanLimitsInfo> fanLimits();
@@ -57,10 +60,10 @@ private:
     bool openUnlocked();
     // A listed fan that a controller remembering its takeovers says this program never took.
     bool neverTakenOver(std::int64_t index);
-    // Notes which fan `index` is now, for a hand-back after the indices have moved.
+    // Notes which fan `index` is now, for a hand-back after the indices have moved; a fan once
+    // written at `index` that moved away is handed back, as its caller can no longer name it.
     void noteIdentity(std::int64_t index);
-    // Where the fan a caller knew as `index` is now.
-    std::int64_t whereNow(std::int64_t index);
+    bool writeMode(std::int64_t index, std::int64_t mode);
     // The reply record of a call the controller accepted, or nothing.
     std::optional<SMCKeyData_t> callUnlocked(const SMCKeyData_t& input);
     // The key-information sub-record exactly as the controller returned it.

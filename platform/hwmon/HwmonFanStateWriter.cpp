@@ -112,6 +112,7 @@ HwmonFanStateWriter::Outcome HwmonFanStateWriter::writeMode(const HwmonFanChanne
                                                             bool manual) {
     const auto modeFile = hwmonModeFile(fan);
     if (manual) {
+        const bool heldBefore = memory_.recall(fan.id).has_value();
         if (!takeOver(fan)) {
             return {writeErrorReturn, 0};
         }
@@ -124,7 +125,13 @@ HwmonFanStateWriter::Outcome HwmonFanStateWriter::writeMode(const HwmonFanChanne
         if (sysfs::readInteger(*modeFile) == manualEnable) {
             return {};
         }
-        return {returnFor(write_(*modeFile, "1")), 0};
+        const int error = write_(*modeFile, "1");
+        // Refused (thinkpad_acpi without fan_control=1, say): nothing changed, so nothing is
+        // kept to give back. A write that timed out may still land, and stays remembered.
+        if (error != 0 && error != ETIMEDOUT && !heldBefore) {
+            memory_.forget(fan.id);
+        }
+        return {returnFor(error), 0};
     }
     if (auto original = memory_.recall(fan.id)) {
         Outcome outcome = restore(fan, *original);
@@ -161,11 +168,14 @@ HwmonFanStateWriter::Outcome HwmonFanStateWriter::restore(const HwmonFanChannel&
     }
     // Otherwise the mode decides: back in its own mode, the fan is its driver's again even
     // where its duty could not be written (that is told), and nothing is kept to retry.
+    // A fan its user held manual is theirs only at their duty: until that is back, it is kept.
     if (!fan.pwmEnable) {
-        return {returnFor(writeTelling(fan, *fan.manual, std::to_string(was.enable))), 0};
+        const int error = writeTelling(fan, *fan.manual, std::to_string(was.enable));
+        return {returnFor(error != 0 ? error : (was.enable != 0 ? firstError : 0)), 0};
     }
     if (was.enable == manualEnable) {
-        return {returnFor(writeTelling(fan, *fan.pwmEnable, "1")), 0};
+        const int error = writeTelling(fan, *fan.pwmEnable, "1");
+        return {returnFor(error != 0 ? error : firstError), 0};
     }
     const Outcome mode = enableAutomatic(fan, was.enable);
     if (mode.kernelReturn != SMCReturn::success) {

@@ -139,8 +139,9 @@ TEST(FanHandBack, FansAreHandedBackByIdentityAfterTheirFolderIsRenumbered) {
                             {"pwm3_enable", "1"}});
         const std::string renumbered = "devices/platform/nct6775.656/hwmon/hwmon6/";
         if (meanwhile == Meanwhile::numberTaken) {
-            // The client's own hand-back: of its fans, not of every remembered one.
-            EXPECT_EQ(daemon->handBackFans({1, 2}, false).size(), 2u);
+            // The client's own hand-back, of its fans (answered by the indices it knew them
+            // by), not of every remembered one.
+            EXPECT_EQ(daemon->handBackFans({1, 2}, false), (std::vector<std::int64_t>{1, 2}));
             EXPECT_EQ(desk.state(other, 1), "1/50");
             EXPECT_EQ(desk.state(other, 2), "1/55");
         } else {
@@ -150,6 +151,31 @@ TEST(FanHandBack, FansAreHandedBackByIdentityAfterTheirFolderIsRenumbered) {
         EXPECT_EQ(desk.state(renumbered, 2), "3/80");
         EXPECT_EQ(desk.state(renumbered, 3), "1/60");
     }
+}
+
+// A client that goes on writing by index after the fans moved: the first write finds its fan
+// gone from that index and is refused, never written to the device that took the number; the
+// next is the new fan's, and the fan it held before, which it can no longer name, goes back.
+TEST(FanHandBack, WritesAfterTheFansMovedNeverLeaveTheOldFanBehind) {
+    Desk desk;
+    auto daemon = desk.process();
+    ASSERT_TRUE(daemon->setFanRPM(1, 3000));
+    desk.fixture.remove("class/hwmon/hwmon2");
+    desk.fixture.remove("devices/platform/nct6775.656");
+    const std::string other = "devices/platform/it87.2608/hwmon/hwmon2/";
+    desk.fixture.hwmon(2, "platform/it87.2608", "it8728",
+                       {{"fan1_input", "600"}, {"pwm1", "50"}, {"pwm1_enable", "2"}});
+    const std::string renumbered = "devices/platform/nct6775.656/hwmon/hwmon6/";
+    desk.fixture.hwmon(6, "platform/nct6775.656", "nct6775",
+                       {{"fan1_input", "900"}, {"pwm1", "255"}, {"pwm1_enable", "1"}});
+    EXPECT_FALSE(daemon->setFanRPM(1, 2000));
+    EXPECT_EQ(desk.state(other, 1), "2/50");
+    EXPECT_EQ(desk.state(renumbered, 1), "1/255");
+    EXPECT_TRUE(daemon->setFanRPM(1, 2000)); // index 1 is the it87's fan now
+    EXPECT_EQ(desk.fixture.read(other + "pwm1_enable"), "1");
+    EXPECT_EQ(desk.state(renumbered, 1), "2/120");
+    EXPECT_EQ(daemon->handBackFans({1}, false), std::vector<std::int64_t>{1});
+    EXPECT_EQ(desk.state(other, 1), "2/50");
 }
 
 TEST(FanHandBack, AFanSteeredByItsTargetAloneCanBeControlled) {

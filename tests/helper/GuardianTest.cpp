@@ -166,11 +166,16 @@ TEST(Guardian, AFanThatCouldNotBeHandedBackIsTriedAgain) {
               std::string::npos)
         << rig.log.str();
 
-    rig.guardian->retryUnreturned(); // still failing: still kept
+    rig.guardian->retryUnreturned(); // still failing: still kept, and tried less often
     EXPECT_TRUE(rig.guardian->custody().anyManual());
+    const auto logged = rig.log.str().size();
+    rig.guardian->retryUnreturned();
+    EXPECT_EQ(rig.log.str().size(), logged) << "skipped";
     rig.fixture.remove(enable);
     rig.fixture.write(enable, "1");
-    rig.guardian->retryUnreturned();
+    for (int i = 0; i < 4 && rig.guardian->custody().anyManual(); ++i) {
+        rig.guardian->retryUnreturned();
+    }
     EXPECT_FALSE(rig.guardian->custody().anyManual());
     EXPECT_EQ(rig.fixture.read(enable), "2");
     EXPECT_NE(rig.log.str().find(

@@ -202,6 +202,24 @@ TEST(HwmonFanStateWriter, AFailedDutyWriteStillGivesTheModeBackAndIsTold) {
     EXPECT_FALSE(rig.writer->remembered(fan));
 }
 
+TEST(HwmonFanStateWriter, AFanItsUserHeldManualIsKeptUntilItsDutyIsBack) {
+    Rig rig(testing::userTunedDesk);
+    const HwmonFanChannel& fan = rig.fan("nct6775", 3); // manual at 60 when found
+    ASSERT_EQ(rig.writer->writeMode(fan, true), HwmonFanStateWriter::Outcome{});
+    ASSERT_EQ(rig.writer->writeTarget(fan, hwmonFanSteering(fan, {}), 4000),
+              HwmonFanStateWriter::Outcome{});
+    rig.refuse = [](const std::string& path, const std::string&) {
+        return path.ends_with("/pwm3") ? EIO : 0;
+    };
+    EXPECT_EQ(rig.writer->writeMode(fan, false).kernelReturn,
+              HwmonFanStateWriter::writeErrorReturn);
+    EXPECT_TRUE(rig.writer->remembered(fan));
+    rig.refuse = nullptr;
+    EXPECT_EQ(rig.writer->writeMode(fan, false), HwmonFanStateWriter::Outcome{});
+    EXPECT_EQ(rig.read(fan.pwm.value()), "60");
+    EXPECT_FALSE(rig.writer->remembered(fan));
+}
+
 TEST(HwmonFanStateWriter, AFanWhoseStateCannotBeKeptIsNeverTaken) {
     struct Case {
         const char* name;
@@ -259,14 +277,17 @@ TEST(HwmonFanStateWriter, RefusedWritesAndBadSpeeds) {
                           {EACCES, SMCReturn::notPrivileged},
                           {EROFS, SMCReturn::notPrivileged},
                           {EPERM, SMCReturn::notPermitted},
-                          {EIO, HwmonFanStateWriter::writeErrorReturn}};
+                          {EIO, HwmonFanStateWriter::writeErrorReturn},
+                          {ETIMEDOUT, HwmonFanStateWriter::writeErrorReturn}};
     for (const Case& c : cases) {
         Rig rig(testing::userTunedDesk);
         rig.refuse = [&c](const std::string&, const std::string&) { return c.error; };
         const HwmonFanChannel& fan = rig.fan("nct6775", 1);
         EXPECT_EQ(rig.writer->writeMode(fan, true).kernelReturn, c.kernelReturn) << c.error;
-        // What it found is remembered before the switch, refused or not.
-        EXPECT_TRUE(rig.writer->remembered(fan)) << c.error;
+        // Refused, nothing changed and nothing is kept to give back; a write that timed out
+        // may still land, and what it found stays remembered.
+        EXPECT_EQ(rig.writer->remembered(fan).has_value(), c.error == 0 || c.error == ETIMEDOUT)
+            << c.error;
     }
     Rig rig(testing::userTunedDesk);
     const HwmonFanChannel& fan = rig.fan("max6650", 1);
