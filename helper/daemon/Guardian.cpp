@@ -62,14 +62,9 @@ void Guardian::retryUnreturned() {
 
 void Guardian::keepUnreturned(const std::vector<std::int64_t>& tried,
                               const std::vector<std::int64_t>& handedBack) {
-    for (std::int64_t fan : tried) {
-        if (std::find(handedBack.begin(), handedBack.end(), fan) != handedBack.end()) {
-            continue;
-        }
-        // Kept where the fan is now; one another client holds stays that client's.
-        if (auto now = smc_.whereNow(fan); now && smc_.isTakenOver(*now)) {
-            custody_.noteManualIfUnheld(*now, FanCustody::unreturned);
-        }
+    // One another client holds now (its index moved to it) stays that client's.
+    for (std::int64_t fan : smc_.stillTaken(tried, handedBack)) {
+        custody_.noteManualIfUnheld(fan, FanCustody::unreturned);
     }
 }
 

@@ -4,7 +4,6 @@
 #include "core/helper/HelperProtocol.h"
 #include "core/smc/SMCKeys.h"
 
-#include <algorithm>
 #include <cmath>
 #include <syncstream>
 
@@ -154,16 +153,10 @@ HelperRequests::Result HelperRequests::resetAllFansToAuto(const std::string& sen
     }
     const std::vector<std::int64_t> held = custody_.release(sender);
     const std::vector<std::int64_t> back = smc_.handBackFans(held, false);
-    std::vector<std::int64_t> left;
-    for (std::int64_t fan : held) {
-        if (std::find(back.begin(), back.end(), fan) != back.end()) {
-            continue;
-        }
-        // Still held where it is now: its next hand-back tries again.
-        if (auto now = smc_.whereNow(fan); now && smc_.isTakenOver(*now)) {
-            custody_.noteManualIfUnheld(*now, sender);
-            left.push_back(fan);
-        }
+    // Still held where it is now: its next hand-back tries again.
+    const std::vector<std::int64_t> left = smc_.stillTaken(held, back);
+    for (std::int64_t fan : left) {
+        custody_.noteManualIfUnheld(fan, sender);
     }
     custodyChanged_();
     if (left.empty()) {

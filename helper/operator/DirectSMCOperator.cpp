@@ -282,6 +282,21 @@ bool DirectSMCOperator::isTakenOver(std::int64_t index) {
     return taken && taken->contains(index);
 }
 
+std::vector<std::int64_t>
+DirectSMCOperator::stillTaken(const std::vector<std::int64_t>& tried,
+                              const std::vector<std::int64_t>& handedBack) {
+    std::vector<std::int64_t> taken;
+    for (std::int64_t fan : tried) {
+        if (std::find(handedBack.begin(), handedBack.end(), fan) != handedBack.end()) {
+            continue;
+        }
+        if (auto now = whereNow(fan); now && isTakenOver(*now)) {
+            taken.push_back(*now);
+        }
+    }
+    return taken;
+}
+
 bool DirectSMCOperator::isFanManual(std::int64_t index) {
     auto mode = readNumber(SMCKey::fan(index, SMCKey::FanField::mode));
     return mode && std::trunc(*mode) != 0;

@@ -47,6 +47,10 @@ public:
     bool isFanManual(std::int64_t index);
     // Whether a controller remembering its takeovers says this program took the fan.
     bool isTakenOver(std::int64_t index);
+    // Of `tried`, the fans `handBackFans` did not hand back that this program still holds, where
+    // they are now.
+    std::vector<std::int64_t> stillTaken(const std::vector<std::int64_t>& tried,
+                                         const std::vector<std::int64_t>& handedBack);
     // Where the fan that was written manual as `index` is now: `index` itself unless the fans
     // moved (a driver bound again), none when it is gone.
     std::optional<std::int64_t> whereNow(std::int64_t index);

@@ -2,6 +2,7 @@
 
 #include "core/common/ApplicationId.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/WholeFile.h"
 #include "platform/system/ProcessEnvironment.h"
 
 #include <cerrno>
@@ -113,31 +114,17 @@ StoredValue FileDefaultsStore::read(std::string_view key) const {
         ::close(fd);
         return {StoredValue::State::unusable, {}, "is larger than 1 MB"};
     }
-    std::string bytes;
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return {StoredValue::State::unusable,
-                    {},
-                    std::string("cannot be read: ") + std::strerror(error)};
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > maximumDocumentBytes) { // it grew while being read
-            ::close(fd);
-            return {StoredValue::State::unusable, {}, "is larger than 1 MB"};
-        }
-    }
+    WholeFile whole = readWholeFile(fd, maximumDocumentBytes);
     ::close(fd);
-    return {StoredValue::State::present, std::move(bytes), {}};
+    if (whole.tooLarge) { // it grew while being read
+        return {StoredValue::State::unusable, {}, "is larger than 1 MB"};
+    }
+    if (!whole.bytes) {
+        return {StoredValue::State::unusable,
+                {},
+                std::string("cannot be read: ") + std::strerror(whole.error)};
+    }
+    return {StoredValue::State::present, std::move(*whole.bytes), {}};
 }
 
 bool FileDefaultsStore::setData(std::string_view key, std::string_view bytes) {

@@ -2,6 +2,7 @@
 
 #include "core/helper/InstallLayout.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/WholeFile.h"
 #include "platform/sysfs/SysfsFiles.h"
 
 #include <cerrno>
@@ -24,21 +25,27 @@ std::optional<std::string> readWhole(const std::string& path) {
     if (fd < 0) {
         return std::nullopt;
     }
-    std::string text;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 || text.size() + static_cast<std::size_t>(n) > maxFileBytes) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    WholeFile whole = readWholeFile(fd, maxFileBytes);
     ::close(fd);
-    return text;
+    return std::move(whole.bytes);
+}
+
+// A remembered state as written: the channel, then its mode, duty and target, one a line.
+std::optional<std::pair<std::string, FanControlMemory::Original>>
+parseRemembered(const std::string& text) {
+    std::istringstream in(text);
+    std::string id, enableText, pwmText, targetText;
+    if (!std::getline(in, id) || !std::getline(in, enableText)) {
+        return std::nullopt; // a torn file
+    }
+    std::getline(in, pwmText);
+    std::getline(in, targetText); // absent from files written before targets were kept
+    auto enable = sysfs::parseInteger(enableText);
+    if (!enable) {
+        return std::nullopt;
+    }
+    return std::pair{id, FanControlMemory::Original{*enable, sysfs::parseInteger(pwmText),
+                                                    sysfs::parseInteger(targetText)}};
 }
 
 } // namespace
@@ -62,21 +69,11 @@ std::string FanControlMemory::pathFor(const std::string& channelId) const {
 std::optional<FanControlMemory::Original>
 FanControlMemory::recall(const std::string& channelId) const {
     auto text = readWhole(pathFor(channelId));
-    if (!text) {
-        return std::nullopt;
-    }
-    std::istringstream in(*text);
-    std::string id, enableText, pwmText, targetText;
-    if (!std::getline(in, id) || id != channelId || !std::getline(in, enableText)) {
+    auto remembered = text ? parseRemembered(*text) : std::nullopt;
+    if (!remembered || remembered->first != channelId) {
         return std::nullopt; // another channel's file, or a torn one
     }
-    std::getline(in, pwmText);
-    std::getline(in, targetText); // absent from files written before targets were kept
-    auto enable = sysfs::parseInteger(enableText);
-    if (!enable) {
-        return std::nullopt;
-    }
-    return Original{*enable, sysfs::parseInteger(pwmText), sysfs::parseInteger(targetText)};
+    return remembered->second;
 }
 
 bool FanControlMemory::remember(const std::string& channelId, const Original& original) {
@@ -103,11 +100,10 @@ std::vector<std::string> FanControlMemory::rememberedChannels() const {
         if (name.rfind("fan-", 0) != 0) {
             continue;
         }
-        if (auto text = readWhole(folder_ + "/" + name)) {
-            std::string id = text->substr(0, text->find('\n'));
-            if (pathFor(id) == folder_ + "/" + name && recall(id)) {
-                channels.push_back(std::move(id));
-            }
+        auto text = readWhole(folder_ + "/" + name);
+        auto remembered = text ? parseRemembered(*text) : std::nullopt;
+        if (remembered && pathFor(remembered->first) == folder_ + "/" + name) {
+            channels.push_back(std::move(remembered->first));
         }
     }
     return channels;
