@@ -197,14 +197,22 @@ int writeWithin(const std::string& path, const std::string& text, std::chrono::m
     } catch (const std::system_error&) {
         return EAGAIN; // no thread to spare: not written
     }
-    writer.detach();
     std::unique_lock waiting(pending->lock);
     if (pending->ended.wait_for(waiting, limit, [&] { return pending->done; })) {
-        return pending->error;
+        const int error = pending->error;
+        waiting.unlock();
+        // Joined, not left to end alone: no thread of ours is still ending when the process
+        // exits (a leak check at exit cannot stop a thread that is going away).
+        writer.join();
+        return error;
     }
     pending->abandoned = true;
-    std::lock_guard guard(stuck.lock);
-    stuck.paths.insert(path);
+    {
+        std::lock_guard guard(stuck.lock);
+        stuck.paths.insert(path);
+    }
+    waiting.unlock();
+    writer.detach();
     return ETIMEDOUT;
 }
 
