@@ -2,6 +2,7 @@
 #include "core/helper/HelperProtocol.h"
 #include "helper/cli/HelperCommandLine.h"
 #include "helper/daemon/HelperDaemon.h"
+#include "helper/dbus/SMCHelperClient.h"
 #include "helper/install/HelperInstaller.h"
 #include "helper/metrics/MetricsCollector.h"
 #include "platform/hwmon/HwmonSmcTransport.h"
@@ -75,6 +76,18 @@ InstallEnvironment installEnvironment() {
             std::cout};
 }
 
+// What the running daemon says of its policy, or nothing when none answers.
+std::optional<std::string> daemonPolicyStatus() {
+    try {
+        auto connection = sdbus::createSystemBusConnection();
+        SMCHelperClient helper(*connection);
+        const auto [answered, status] = helper.SystemPolicyStatus();
+        return answered ? std::optional(status) : std::nullopt;
+    } catch (const sdbus::Error&) {
+        return std::nullopt;
+    }
+}
+
 volatile std::sig_atomic_t stopRequested = 0;
 
 // A calibration asked to stop puts its fan back before the program ends.
@@ -106,6 +119,9 @@ int main(int argc, char** argv) {
     };
 
     ThermalHold hold(stateFolder());
+    const std::string policyFile =
+        InstallLayout{testSetting(EnvironmentSetting::rootPrefix).value_or("")}.systemPolicyFile();
+    ReloadLine reloads;
     HelperServices services{
         [] { return std::make_unique<DirectSMCOperator>(makeTransport()); },
         setLowPowerMode,
@@ -117,7 +133,9 @@ int main(int argc, char** argv) {
             DaemonMetricsOptions metrics{metricsFolder, root,
                                          root == "/sys" &&
                                              !testSetting(EnvironmentSetting::smcProfile)};
-            return runHelperDaemon(smc, setLowPowerMode, geteuid(), hold, std::cerr, &metrics);
+            DaemonPolicyOptions policy{policyFile, root, &reloads};
+            return runHelperDaemon(smc, setLowPowerMode, geteuid(), hold, std::cerr, &metrics,
+                                   &policy);
         },
         [&root](DirectSMCOperator& smc) {
             HwmonThermalChannelSource thermal(root);
@@ -130,6 +148,9 @@ int main(int argc, char** argv) {
         std::cout,
         std::cerr,
     };
+    services.systemPolicyFile = policyFile;
+    services.sysfsRoot = root;
+    services.daemonPolicyStatus = daemonPolicyStatus;
     services.dropToRealUser = [] {
         const uid_t uid = getuid();
         const gid_t gid = getgid();

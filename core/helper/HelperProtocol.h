@@ -17,6 +17,8 @@ inline constexpr const char* interfaceName = "com.tesvane.SMCHelperProtocol";
 namespace Action {
 inline constexpr const char* controlFans = "com.tesvane.smchelper.control-fans";
 inline constexpr const char* switchPowerProfile = "com.tesvane.smchelper.switch-power-profile";
+// Changing how the fans run for everyone: an administrator's password, kept for a while.
+inline constexpr const char* setSystemPolicy = "com.tesvane.smchelper.set-system-policy";
 // pkexec's prompt for running the helper itself (installing it, or a step as root).
 inline constexpr const char* installHelper = "com.tesvane.smchelper.install";
 } // namespace Action
@@ -37,6 +39,11 @@ inline constexpr const char* handBack = "hand-back";
 inline constexpr const char* calibrate = "calibrate";
 // Prints the machine's readings once in Prometheus's text format.
 inline constexpr const char* metrics = "metrics";
+// The system policy: "policy check FILE", "policy show", "policy set FILE".
+inline constexpr const char* policy = "policy";
+inline constexpr const char* policyCheck = "check";
+inline constexpr const char* policyShow = "show";
+inline constexpr const char* policySet = "set";
 } // namespace Command
 
 // Why the daemon handed a client's fans back, as its FansHandedBack signal says.
@@ -80,6 +87,10 @@ inline constexpr const char* calibratingPrefix = "Fan ";
 inline constexpr const char* calibratingSuffix =
     " is being calibrated: it goes back to its own control when that ends";
 inline constexpr const char* calibrationUnavailable = "Calibration is not available";
+inline constexpr const char* notAuthorizedForPolicy =
+    "Not authorized to set the system's fan policy: that needs an administrator's password";
+inline constexpr const char* invalidPolicyPrefix = "The policy is not valid: ";
+inline constexpr const char* policyUnavailable = "This helper does not run a system policy";
 } // namespace Reply
 
 } // namespace ventoral::HelperProtocol

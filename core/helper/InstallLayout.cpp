@@ -1,5 +1,7 @@
 #include "core/helper/InstallLayout.h"
 
+#include "core/policy/SystemPolicy.h"
+
 #include <filesystem>
 
 namespace ventoral {
@@ -14,6 +16,10 @@ const char* InstallLayout::installedCommandBinary() const {
 
 std::string InstallLayout::unitFile() const {
     return prefix + (kind == Kind::packaged ? PackagedPath::unitFile : InstalledPath::unitFile);
+}
+
+std::string InstallLayout::systemPolicyFile() const {
+    return prefix + SystemPolicyFile::path;
 }
 
 std::string InstallLayout::policyFile() const {

@@ -26,6 +26,8 @@ inline constexpr const char* runtimeFolder = "/run/ventoral";
 inline constexpr const char* stateFolderName = "ventoral";
 inline constexpr const char* stateFolder = "/var/lib/ventoral";
 inline constexpr const char* fanCalibrationFileName = "fan-calibration.json";
+// The administrator's folder (the unit's ConfigurationDirectory), where the system policy is.
+inline constexpr const char* configurationFolderName = "ventoral";
 } // namespace InstalledPath
 
 // Where a distribution package puts them: its policy forbids /usr/local and /etc/systemd/system.
@@ -58,6 +60,8 @@ struct InstallLayout {
     std::string unitFile() const;
     std::string policyFile() const;
     std::string polkitFile() const { return prefix + InstalledPath::polkitActionsFile; }
+    // The system's fan policy, which the daemon runs from boot.
+    std::string systemPolicyFile() const;
     std::string sudo() const { return prefix + InstalledPath::sudo; }
     std::string pkexec() const { return prefix + InstalledPath::pkexec; }
     // systemctl where it is installed, looked up inside the prefix too so tests can put a fake

@@ -2,6 +2,7 @@
 
 #include "core/helper/HelperProtocol.h"
 #include "core/smc/SMCKeys.h"
+#include "helper/cli/PolicyCommands.h"
 #include "helper/metrics/MetricsExposition.h"
 
 #include <algorithm>
@@ -311,6 +312,9 @@ int runCommand(const std::vector<std::string>& arguments, DirectSMCOperator& smc
         }
         services.out << services.metrics(smc);
         return services.out ? Exit::success : Exit::operationFailed;
+    }
+    if (command == Cmd::policy) {
+        return runPolicyCommand({arguments.begin() + 1, arguments.end()}, smc, services);
     }
     if (command == Cmd::setLowPowerMode) {
         if (!argument(1)) {

@@ -41,6 +41,11 @@ struct HelperServices {
     // Gives up root for good, keeping only the rights of the user who started a set-user-id
     // run; false when it could not.
     std::function<bool()> dropToRealUser = {};
+    // The system policy's file, and where the machine's temperatures are read for a check.
+    std::string systemPolicyFile = {};
+    std::string sysfsRoot = {};
+    // The running daemon's word on its policy (JSON), or nothing when no daemon answers.
+    std::function<std::optional<std::string>()> daemonPolicyStatus = {};
 };
 
 // Runs one helper command line (the arguments after the program name); returns the exit status.

@@ -62,6 +62,28 @@ bool FanCustody::holds(std::int64_t fan) const {
     return holders_.contains(fan);
 }
 
+bool FanCustody::transfer(std::int64_t fan, const std::string& from, const std::string& to) {
+    std::lock_guard guard(mutex_);
+    auto [held, unheld] = holders_.try_emplace(fan, to);
+    if (!unheld && held->second == from) {
+        held->second = to;
+    }
+    return held->second == to;
+}
+
+std::optional<std::string> FanCustody::holder(std::int64_t fan) const {
+    std::lock_guard guard(mutex_);
+    if (auto found = holders_.find(fan); found != holders_.end()) {
+        return found->second;
+    }
+    return std::nullopt;
+}
+
+std::map<std::int64_t, std::string> FanCustody::holders() const {
+    std::lock_guard guard(mutex_);
+    return holders_;
+}
+
 bool FanCustody::anyManual() const {
     std::lock_guard guard(mutex_);
     return !holders_.empty();

@@ -27,15 +27,27 @@ public:
     // Every fan, released, with who held it: a hand-back is told to each holder.
     Holdings releaseAll();
     bool anyManual() const;
-    // Whether a bus client holds a fan (the daemon's own holdings aside).
+    // Whether a bus client or the system policy holds a fan: fans whose hand-back failed aside.
     bool anyClientHolds() const;
     // The daemon's own holder: fans whose hand-back failed, kept to be tried again.
     static constexpr const char* unreturned = "";
+    // The holder of the fans the system policy runs; no bus name looks like it.
+    static constexpr const char* systemPolicy = "system policy";
     bool holds(std::int64_t fan) const;
+    // The fan goes to `to` when nobody holds it or `from` does; whether `to` holds it now.
+    bool transfer(std::int64_t fan, const std::string& from, const std::string& to);
+    // Who holds the fan, if anyone.
+    std::optional<std::string> holder(std::int64_t fan) const;
+    // Each fan's holder.
+    std::map<std::int64_t, std::string> holders() const;
+    // Held while a holder is checked and a fan written on the strength of it, so that the
+    // system policy never writes over a client that took the fan meanwhile.
+    std::unique_lock<std::mutex> takeTurn() { return std::unique_lock(turn_); }
 
 private:
     mutable std::mutex mutex_;
     std::map<std::int64_t, std::string> holders_;
+    std::mutex turn_;
 };
 
 // The root side's own guard for a frozen application: while a fan is manual, a CPU package

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <syncstream>
 
 namespace ventoral {
@@ -34,10 +35,23 @@ void Guardian::clientLeft(const std::string& client) {
     }
     const auto held = custody_.release(client);
     if (!held.empty()) {
-        const auto handedBack = smc_.handBackFans(held, false);
-        keepUnreturned(held, handedBack);
+        const auto kept =
+            links_.keepForPolicy ? links_.keepForPolicy(held, client) : std::vector<std::int64_t>{};
+        std::vector<std::int64_t> rest;
+        std::copy_if(held.begin(), held.end(), std::back_inserter(rest), [&](std::int64_t fan) {
+            return std::find(kept.begin(), kept.end(), fan) == kept.end();
+        });
+        auto handedBack = rest.empty() ? rest : smc_.handBackFans(rest, false);
+        keepUnreturned(rest, handedBack);
         counters_.handedBack(HandBackKind::clientLeft, handedBack.size());
         report(handedBack, "its client " + client + " left");
+        for (std::int64_t fan : kept) {
+            std::osyncstream(log_)
+                << "VentoralHelper: fan " << fan << " went back to the system policy: its client "
+                << client << " left\n"
+                << std::flush;
+        }
+        handedBack.insert(handedBack.end(), kept.begin(), kept.end());
         announce(HelperProtocol::HandBackReason::clientLeft, {{client, held}}, handedBack);
     }
     updateInhibitor();
@@ -131,7 +145,8 @@ void Guardian::announce(const std::string& reason, const FanCustody::Holdings& h
                 back.push_back(fan);
             }
         }
-        if (!back.empty() && links_.announce && client != FanCustody::unreturned) {
+        if (!back.empty() && links_.announce && client != FanCustody::unreturned &&
+            client != FanCustody::systemPolicy) {
             links_.announce(reason, client, back);
         }
     }

@@ -38,6 +38,10 @@ struct GuardianLinks {
     std::function<void()> cancelCalibration;
     // A sleep delay from logind, held while the result lives; nothing when it was refused.
     std::function<std::shared_ptr<void>()> takeSleepDelay;
+    // Of the fans a client let go, those the system policy keeps; none without a policy.
+    std::function<std::vector<std::int64_t>(const std::vector<std::int64_t>& fans,
+                                            const std::string& client)>
+        keepForPolicy;
 };
 
 // What the daemon holds beside the interface: who holds which fan, the sleep delay taken while

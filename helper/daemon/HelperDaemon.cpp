@@ -12,6 +12,10 @@
 #include "helper/metrics/DaemonCounters.h"
 #include "helper/metrics/MetricsCollector.h"
 #include "helper/metrics/MetricsTextfileWriter.h"
+#include "helper/policy/MachineReadings.h"
+#include "helper/policy/PolicyRunner.h"
+#include "helper/policy/PolicyWatch.h"
+#include "helper/policy/SystemPolicyFile.h"
 #include "platform/hwmon/HwmonThermalChannelSource.h"
 
 #include <algorithm>
@@ -57,8 +61,9 @@ public:
         }
     }
 
-    // From here on, the guardian hears of clients leaving, logind arriving and sleep.
-    void listen(Guardian& guardian) {
+    // From here on, the guardian hears of clients leaving, logind arriving and sleep;
+    // `sleeping` hears of sleep first and of the resume.
+    void listen(Guardian& guardian, std::function<void(bool start)> sleeping) {
         busDaemon_->uponSignal("NameOwnerChanged")
             .onInterface(busDaemonName)
             .call(
@@ -72,7 +77,10 @@ public:
         busDaemon_->finishRegistration();
         login_->uponSignal("PrepareForSleep")
             .onInterface(loginManager)
-            .call([&guardian](bool start) {
+            .call([&guardian, sleeping = std::move(sleeping)](bool start) {
+                if (sleeping) {
+                    sleeping(start);
+                }
                 if (start) {
                     // then the delay goes, and sleep proceeds
                     guardian.handBackEverything(HandBackCause::beforeSleep());
@@ -86,14 +94,22 @@ private:
     std::unique_ptr<sdbus::IProxy> busDaemon_;
 };
 
-// Every method but Ping answers through the gate: one waiting for polkit holds up nothing else,
-// and a hand-back waits for nothing.
+// The system policy as the interface offers it; unset where the daemon runs none.
+struct PolicyDesk {
+    std::function<HelperRequests::Result(const std::string& document, const std::string& sender)>
+        set;
+    std::function<HelperRequests::Result()> status;
+};
+
+// Every method but Ping and SystemPolicyStatus answers through the gate: one waiting for polkit
+// holds up nothing else, and a hand-back waits for nothing.
 class SMCHelperDelegate final
     : public sdbus::AdaptorInterfaces<com::tesvane::SMCHelperProtocol_adaptor> {
 public:
-    SMCHelperDelegate(sdbus::IConnection& connection, HelperRequests& requests, RequestGate& gate)
+    SMCHelperDelegate(sdbus::IConnection& connection, HelperRequests& requests, RequestGate& gate,
+                      PolicyDesk policy)
         : AdaptorInterfaces(connection, HelperProtocol::objectPath), requests_(requests),
-          gate_(gate) {
+          gate_(gate), policy_(std::move(policy)) {
         registerAdaptor();
     }
     ~SMCHelperDelegate() { unregisterAdaptor(); }
@@ -169,9 +185,25 @@ private:
         answerWhenAllowed(Action::controlFans, Fans::one(index), std::move(reply),
                           [this, index](auto& from) { return requests_.calibrate(index, from); });
     }
+    void SetSystemPolicy(Reply&& reply, std::string document) override {
+        if (!policy_.set) {
+            send(std::make_shared<Reply>(std::move(reply)), false,
+                 HelperProtocol::Reply::policyUnavailable);
+            return;
+        }
+        answerWhenAllowed(Action::setSystemPolicy, {}, std::move(reply),
+                          [this, document = std::move(document)](auto& from) {
+                              return policy_.set(document, from);
+                          });
+    }
+    Result SystemPolicyStatus() override {
+        return policy_.status ? policy_.status()
+                              : Result{false, HelperProtocol::Reply::policyUnavailable};
+    }
 
     HelperRequests& requests_;
     RequestGate& gate_;
+    PolicyDesk policy_;
 };
 
 // Looks at the CPU package once a second while any fan is manual, and tries again now and then
@@ -222,7 +254,8 @@ private:
 
 int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
                          LowPowerModeSetter setLowPowerMode, uid_t effectiveUid, ThermalHold& hold,
-                         std::ostream& log, const DaemonMetricsOptions* metrics) {
+                         std::ostream& log, const DaemonMetricsOptions* metrics,
+                         const DaemonPolicyOptions* policy) {
     DaemonCounters counters;
     CallerCheck callers(connection, log);
     RequestGate gate([&callers](const std::string& sender,
@@ -278,10 +311,38 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
     links.takeSleepDelay = [&guardianBus]() -> std::shared_ptr<void> {
         return guardianBus ? guardianBus->takeSleepDelay() : nullptr;
     };
+    // Made just after the guardian, before the bus is served.
+    PolicyRunner* policyRunner = nullptr;
+    PolicyWatch* policyWatch = nullptr;
+    auto keepForPolicy = [&policyRunner](const std::vector<std::int64_t>& fans,
+                                         const std::string& from) {
+        return policyRunner ? policyRunner->keep(fans, from) : std::vector<std::int64_t>{};
+    };
+    links.keepForPolicy = keepForPolicy;
     Guardian guardian(smc, hold, counters, log, std::move(links));
+    std::unique_ptr<MachineReadings> readings;
+    std::unique_ptr<PolicyRunner> runner;
+    if (policy) {
+        readings = std::make_unique<MachineReadings>(smc, policy->sysfsRoot);
+        runner = std::make_unique<PolicyRunner>(smc, guardian.custody(), hold, readings->readings(),
+                                                log);
+        policyRunner = runner.get();
+    }
     GuardianBus bus(connection);
     guardianBus = &bus;
-    bus.listen(guardian);
+    bus.listen(guardian, [&policyRunner, &policyWatch](bool start) {
+        if (!policyRunner) {
+            return;
+        }
+        if (start) {
+            policyRunner->suspend(); // before the hand-back, so no pass takes a fan again
+        } else {
+            policyRunner->resume(PolicyRunner::Clock::now());
+            if (policyWatch) {
+                policyWatch->wake();
+            }
+        }
+    });
     std::unique_ptr<MetricsTextfileWriter> metricsWriter;
     if (metrics) {
         auto thermal = std::make_shared<HwmonThermalChannelSource>(metrics->sysfsRoot);
@@ -308,17 +369,63 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
             return callers.known(sender, action).value_or(false);
         },
         log, &calibrations, &counters);
-    SMCHelperDelegate delegate(connection, requests, gate);
+    requests.keepForPolicy = keepForPolicy;
+    PolicyDesk desk;
+    if (policy) {
+        desk.set = [&callers, &policyWatch, &log,
+                    file = policy->file](const std::string& document,
+                                         const std::string& sender) -> HelperRequests::Result {
+            if (!callers.known(sender, Action::setSystemPolicy).value_or(false)) {
+                return {false, HelperProtocol::Reply::notAuthorizedForPolicy};
+            }
+            const PolicyReading reading = readSystemPolicy(document);
+            if (!reading.policy) {
+                std::string why;
+                for (const PolicyProblem& problem : reading.problems) {
+                    why += (why.empty() ? "" : "; ") + problem.describe();
+                }
+                return {false, HelperProtocol::Reply::invalidPolicyPrefix + why};
+            }
+            if (auto error = installSystemPolicyFile(file, document)) {
+                std::osyncstream(log) << "VentoralHelper: " << *error << "\n" << std::flush;
+                return {false, *error};
+            }
+            std::osyncstream(log) << "VentoralHelper: " << sender << " set the system policy in "
+                                  << file << "\n"
+                                  << std::flush;
+            if (policyWatch) {
+                policyWatch->reload();
+            }
+            return {true, {}};
+        };
+        desk.status = [&runner]() -> HelperRequests::Result {
+            return {true, toJson(runner->status()).dump()};
+        };
+    }
+    SMCHelperDelegate delegate(connection, requests, gate, std::move(desk));
     announcer = &delegate;
     handBackAnnouncer = &delegate;
     std::exception_ptr failure;
     {
         BackstopWatch watch(smc, guardian);
+        std::unique_ptr<PolicyWatch> policyThread;
+        if (runner) {
+            policyThread = std::make_unique<PolicyWatch>(
+                *runner, policy->file, log, [&calibrations] { return calibrations.running(); });
+            policyWatch = policyThread.get();
+            if (policy->reloads) {
+                policy->reloads->connect([watch = policyWatch] { watch->reload(); });
+            }
+        }
         try {
             connection.enterEventLoop();
         } catch (...) {
             failure = std::current_exception();
         }
+        if (policy && policy->reloads) {
+            policy->reloads->disconnect();
+        }
+        policyWatch = nullptr; // its passes end here; the hand-back below takes its fans too
     }
     calibrations.cancelAndWait(); // its end is still told
     announcer = nullptr;
@@ -335,14 +442,39 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
     return 0;
 }
 
+void ReloadLine::connect(std::function<void()> reload) {
+    std::lock_guard guard(mutex_);
+    reload_ = std::move(reload);
+    if (pending_ && reload_) {
+        pending_ = false;
+        reload_();
+    }
+}
+
+void ReloadLine::disconnect() {
+    std::lock_guard guard(mutex_);
+    reload_ = nullptr;
+}
+
+void ReloadLine::request() {
+    std::lock_guard guard(mutex_);
+    if (reload_) {
+        reload_();
+    } else {
+        pending_ = true;
+    }
+}
+
 int runHelperDaemon(DirectSMCOperator& smc, LowPowerModeSetter setLowPowerMode, uid_t effectiveUid,
-                    ThermalHold& hold, std::ostream& err, const DaemonMetricsOptions* metrics) {
-    // Stop requests are taken by one thread, which ends the event loop so the fans can be
-    // handed back before exit.
+                    ThermalHold& hold, std::ostream& err, const DaemonMetricsOptions* metrics,
+                    const DaemonPolicyOptions* policy) {
+    // Stop and reload requests are taken by one thread, which ends the event loop so the fans
+    // can be handed back before exit, or has the policy read again.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     // Whatever it writes to (a pipe standing in for an attribute, a log reader that left),
     // a daemon holding fans must not be ended by SIGPIPE, with or without systemd.
@@ -358,16 +490,25 @@ int runHelperDaemon(DirectSMCOperator& smc, LowPowerModeSetter setLowPowerMode, 
     }
     std::atomic<bool> served{false};
     std::thread stopper([&] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        if (!served) {
-            connection->leaveEventLoop();
+        for (;;) {
+            int signal = 0;
+            sigwait(&stopSignals, &signal);
+            if (signal == SIGHUP && !served) {
+                if (policy && policy->reloads) {
+                    policy->reloads->request();
+                }
+                continue;
+            }
+            if (!served) {
+                connection->leaveEventLoop();
+            }
+            return;
         }
     });
     int status = HelperProtocol::ExitStatus::success;
     try {
         status = serveHelperInterface(*connection, smc, std::move(setLowPowerMode), effectiveUid,
-                                      hold, err, metrics);
+                                      hold, err, metrics, policy);
     } catch (const sdbus::Error& error) {
         err << "VentoralHelper: the bus connection failed: " << error.getMessage() << "\n";
         status = HelperProtocol::ExitStatus::operationFailed;

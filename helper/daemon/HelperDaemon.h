@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -27,17 +28,42 @@ struct DaemonMetricsOptions {
     std::chrono::milliseconds interval{MetricsTextfile::intervalSeconds * 1000};
 };
 
+// Carries a reload request (SIGHUP) from the thread that takes signals to the running policy;
+// one that comes before the policy runs is kept for it.
+class ReloadLine {
+public:
+    void connect(std::function<void()> reload);
+    void disconnect();
+    void request();
+
+private:
+    std::mutex mutex_;
+    std::function<void()> reload_;
+    bool pending_ = false;
+};
+
+// Where the daemon finds the system policy it runs.
+struct DaemonPolicyOptions {
+    std::string file;      // the policy document
+    std::string sysfsRoot; // where the temperature channels are read
+    ReloadLine* reloads = nullptr;
+};
+
 // Serves the helper interface on `connection` (which already owns the helper's name) until the
 // connection's event loop is left.
 // Hand-backs, refusals and failed writes are logged to `log`, one line each.
-// With `metrics`, the daemon's metrics are written as they say.
+// With `metrics`, the daemon's metrics are written as they say; with `policy`, the system policy
+// runs the fans no client holds.
 int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
                          LowPowerModeSetter setLowPowerMode, uid_t effectiveUid, ThermalHold& hold,
-                         std::ostream& log, const DaemonMetricsOptions* metrics = nullptr);
+                         std::ostream& log, const DaemonMetricsOptions* metrics = nullptr,
+                         const DaemonPolicyOptions* policy = nullptr);
 
-// Daemon mode: takes the helper's name on the system bus and serves it.
+// Daemon mode: takes the helper's name on the system bus and serves it; SIGHUP reads the policy
+// again.
 int runHelperDaemon(DirectSMCOperator& smc, LowPowerModeSetter setLowPowerMode, uid_t effectiveUid,
                     ThermalHold& hold, std::ostream& err,
-                    const DaemonMetricsOptions* metrics = nullptr);
+                    const DaemonMetricsOptions* metrics = nullptr,
+                    const DaemonPolicyOptions* policy = nullptr);
 
 } // namespace ventoral

@@ -4,6 +4,7 @@
 #include "core/helper/HelperProtocol.h"
 #include "core/smc/SMCKeys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <syncstream>
 
@@ -99,10 +100,12 @@ HelperRequests::Result HelperRequests::setFanRPM(std::int64_t index, double rpm,
                                << "another program since " << sender << " last set it\n"
                                << std::flush;
     }
+    auto turn = custody_.takeTurn(); // the system policy writes nothing over it meanwhile
     const bool succeeded = smc_.setFanRPM(index, speed);
     if (valid) {
         noteCustody(index, succeeded, sender);
     }
+    turn.unlock();
     if (succeeded) {
         return {true, {}};
     }
@@ -129,6 +132,13 @@ HelperRequests::Result HelperRequests::setFanMode(std::int64_t index, std::int64
             return refused(*refusal);
         }
     }
+    // A fan the system policy runs goes back to it rather than to the firmware.
+    if (!manual && isFanIndex(index) && keepForPolicy &&
+        !keepForPolicy({index}, custody_.holder(index).value_or(sender)).empty()) {
+        custodyChanged_();
+        return {true, {}};
+    }
+    auto turn = custody_.takeTurn(); // the system policy writes nothing over it meanwhile
     const bool succeeded = smc_.setFanMode(index, mode);
     if (isFanIndex(index)) {
         if (manual) {
@@ -138,6 +148,7 @@ HelperRequests::Result HelperRequests::setFanMode(std::int64_t index, std::int64
             custodyChanged_();
         }
     }
+    turn.unlock();
     if (succeeded) {
         return {true, {}};
     }
@@ -151,7 +162,13 @@ HelperRequests::Result HelperRequests::resetAllFansToAuto(const std::string& sen
     if (calibrations_) {
         calibrations_->cancel(); // the measured fan goes back as it was
     }
-    const std::vector<std::int64_t> held = custody_.release(sender);
+    std::vector<std::int64_t> held = custody_.release(sender);
+    if (keepForPolicy) {
+        const auto kept = keepForPolicy(held, sender);
+        std::erase_if(held, [&](std::int64_t fan) {
+            return std::find(kept.begin(), kept.end(), fan) != kept.end();
+        });
+    }
     const std::vector<std::int64_t> back = smc_.handBackFans(held, false);
     // Still held where it is now: its next hand-back tries again.
     const std::vector<std::int64_t> left = smc_.stillTaken(held, back);

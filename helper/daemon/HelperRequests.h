@@ -39,6 +39,11 @@ public:
     // Starts measuring a fan's limits; progress and the end come separately.
     Result calibrate(std::int64_t index, const std::string& sender);
 
+    // Of the fans a client lets go, those the system policy keeps; unset without a policy.
+    std::function<std::vector<std::int64_t>(const std::vector<std::int64_t>& fans,
+                                            const std::string& from)>
+        keepForPolicy;
+
 private:
     // Custody follows what the fan is now: a failed write to a fan that does not exist holds
     // nothing, one whose mode took but whose target failed holds the fan, and so does one this

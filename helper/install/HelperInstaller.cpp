@@ -43,6 +43,7 @@ ExecStart=)" +
            daemon + R"(
 ExecStopPost=)" +
            daemon + " " + HelperProtocol::Command::handBack + R"(
+ExecReload=/bin/kill -HUP $MAINPID
 Restart=always
 RestartSec=2
 RuntimeDirectory=)" +
@@ -52,6 +53,9 @@ RuntimeDirectoryPreserve=yes
 StateDirectory=)" +
            InstalledPath::stateFolderName + R"(
 StateDirectoryMode=0755
+ConfigurationDirectory=)" +
+           InstalledPath::configurationFolderName + R"(
+ConfigurationDirectoryMode=0755
 ProtectSystem=strict
 ReadWritePaths=/sys )" +
            InstalledPath::runtimeFolder + R"(
@@ -141,6 +145,10 @@ std::string polkitActionsText(const std::string& helperCommand) {
                   "Authentication is required to set the speed of the fans") +
            action(HelperProtocol::Action::switchPowerProfile, "Switch Low Power Mode",
                   "Authentication is required to switch Low Power Mode") +
+           action(HelperProtocol::Action::setSystemPolicy, "Set the system's fan policy",
+                  "Authentication is required to change how the fans run for everyone on this "
+                  "machine, from boot",
+                  "auth_admin_keep") +
            action(HelperProtocol::Action::installHelper, "Install the Ventoral fan control helper",
                   "Authentication is required to install Ventoral's fan control helper, so that "
                   "Ventoral Controller can set the speed of the fans",

@@ -39,6 +39,62 @@ private:
 
 } // namespace
 
+// Forwards to the operator's transport under its lock; a measurement is the operator's alone.
+class OperatorReadingTransport final : public SmcTransport, private FanDriverControl {
+public:
+    explicit OperatorReadingTransport(DirectSMCOperator& smc) : smc_(smc) {}
+
+    bool open() override {
+        std::lock_guard guard(smc_.lock_);
+        return smc_.openUnlocked();
+    }
+    void close() override {} // the operator's to close
+    bool isOpen() const override {
+        std::lock_guard guard(smc_.lock_);
+        return smc_.transport_->isOpen();
+    }
+    Reply call(const SMCRecordBytes& input) override {
+        std::lock_guard guard(smc_.lock_);
+        return smc_.transport_->call(input);
+    }
+    FanDriverControl& drivers() override { return *this; }
+
+private:
+    template <typename F> auto locked(F f) {
+        std::lock_guard guard(smc_.lock_);
+        return f(smc_.transport_->drivers());
+    }
+    std::optional<std::set<std::int64_t>> fansTakenOver() override {
+        return locked([](FanDriverControl& d) { return d.fansTakenOver(); });
+    }
+    // The operator tells them.
+    std::vector<std::string> takeNotices() override { return {}; }
+    std::vector<std::string> unlistedFans() override {
+        return locked([](FanDriverControl& d) { return d.unlistedFans(); });
+    }
+    std::vector<FanLimitsInfo> fanLimits() override {
+        return locked([](FanDriverControl& d) { return d.fanLimits(); });
+    }
+    std::map<std::int64_t, double> assumedFanDuties() override {
+        return locked([](FanDriverControl& d) { return d.assumedFanDuties(); });
+    }
+    bool fanLimitsChanged() override {
+        return locked([](FanDriverControl& d) { return d.fanLimitsChanged(); });
+    }
+    FanCalibrationOutcome calibrateFan(std::int64_t, const FanCalibrationControl&) override {
+        return {false, "Only the helper's own operator measures fans"};
+    }
+    std::optional<std::string> keySource(const std::string& key) override {
+        return locked([&key](FanDriverControl& d) { return d.keySource(key); });
+    }
+
+    DirectSMCOperator& smc_;
+};
+
+std::unique_ptr<SmcTransport> DirectSMCOperator::readingTransport() {
+    return std::make_unique<OperatorReadingTransport>(*this);
+}
+
 DirectSMCOperator::DirectSMCOperator(std::unique_ptr<SmcTransport> transport)
     : transport_(std::move(transport)) {
     openConnection();

@@ -60,7 +60,12 @@ public:
     // Measures a fan's limits and keeps them (minutes); other calls go on meanwhile.
     FanCalibrationOutcome calibrateFan(std::int64_t index, const FanCalibrationControl& control);
 
+    // The same controller for a reader of the machine's state (fans, temperatures), each
+    // exchange under this operator's lock. Reads only; it must not outlive the operator.
+    std::unique_ptr<SmcTransport> readingTransport();
+
 private:
+    friend class OperatorReadingTransport;
     bool openUnlocked();
     // A listed fan that a controller remembering its takeovers says this program never took.
     bool neverTakenOver(std::int64_t index);

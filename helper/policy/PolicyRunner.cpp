@@ -1,0 +1,272 @@
+#include "helper/policy/PolicyRunner.h"
+
+#include "core/smc/SMCKeys.h"
+
+#include <algorithm>
+#include <cmath>
+#include <syncstream>
+
+namespace ventoral {
+PolicyRunner::PolicyRunner(DirectSMCOperator& smc, FanCustody& custody, ThermalHold& hold,
+                           PolicyReadings readings, std::ostream& log)
+    : smc_(smc), custody_(custody), hold_(hold), readings_(std::move(readings)), log_(log) {}
+
+void PolicyRunner::say(const std::string& line) {
+    std::osyncstream(log_) << "VentoralHelper: " << line << "\n" << std::flush;
+}
+
+void PolicyRunner::install(std::optional<SystemPolicy> policy) {
+    std::lock_guard guard(mutex_);
+    if (policy_ == policy) {
+        return;
+    }
+    policy_ = std::move(policy);
+    watchdog_ = {};
+    governed_.clear();
+    targets_.clear();
+    contested_.clear();
+    if (!policy_) {
+        controller_.reset();
+        presets_.reset();
+        handBackHeld("the system policy was removed");
+        return;
+    }
+    auto store = std::make_shared<InMemoryDefaultsStore>();
+    storePolicyDocuments(*policy_, *store);
+    // Fans of the last policy stay held; the next pass decides them anew.
+    controller_.reset();
+    presets_ = std::make_unique<FanPresetManager>(store);
+    controller_ = std::make_unique<FanController>(*presets_);
+}
+
+std::optional<SystemPolicy> PolicyRunner::policy() const {
+    std::lock_guard guard(mutex_);
+    return policy_;
+}
+
+bool PolicyRunner::readingsSettled(const TelemetrySnapshot& snapshot, const ControlPass& decided,
+                                   Clock::time_point now) const {
+    if (now >= graceUntil_) {
+        return true;
+    }
+    const bool lost = std::any_of(decided.lostSensors.begin(), decided.lostSensors.end(),
+                                  [](const LostCurveSensors& l) { return l.allGone; });
+    // Every channel read before sleep is back, and reads like a temperature.
+    return !lost &&
+           std::all_of(sensorsBeforeSleep_.begin(), sensorsBeforeSleep_.end(),
+                       [&](const std::string& id) {
+                           return std::any_of(snapshot.sensors.begin(), snapshot.sensors.end(),
+                                              [&](const ThermalSensor& sensor) {
+                                                  return sensor.id == id &&
+                                                         isPlausibleTemperature(sensor.temperature);
+                                              });
+                       });
+}
+
+void PolicyRunner::pass(Clock::time_point now, std::optional<std::int64_t> calibrating) {
+    std::lock_guard guard(mutex_);
+    if (!policy_ || asleep_) {
+        return;
+    }
+    TelemetrySnapshot snapshot = readings_.snapshot();
+    fans_ = snapshot.fans;
+    sensors_ = snapshot.sensors;
+    controller_->setFanKeys(readings_.fanKeys());
+    const ActivePresetSelection selection = policy_->selection();
+    ControlPass decided =
+        controller_->decide(snapshot.fans, snapshot, policy_->manualSpeeds, selection);
+    // Sensors come back late from sleep: until then the firmware keeps the fans.
+    if (!readingsSettled(snapshot, decided, now)) {
+        return;
+    }
+    const bool wasTripped = watchdog_.tripped;
+    const WatchdogStep step = ThermalWatchdog::check(
+        watchdog_, {snapshot.cpuTemperature(), selection, true, snapshot.fans},
+        controller_->effectiveSelections(snapshot.fans, selection));
+    watchdog_ = step.state;
+    if (step.switchToAutomatic && !wasTripped) {
+        say(step.state.message.value_or(""));
+        handBackHeld("the thermal watchdog tripped");
+    }
+    if (watchdog_.tripped) {
+        governed_.clear();
+        return; // until the CPU has cooled
+    }
+    if (wasTripped) {
+        say("the CPU has cooled: the system policy runs the fans again");
+    }
+    for (const LostCurveSensors& lost : decided.lostSensors) {
+        if (lost.allGone) {
+            say(ControlText::curveSensorsGone(lost));
+        }
+    }
+    governed_.clear();
+    for (const FanCommand& command : decided.commands) {
+        if (command.mode == FanMode::manual) {
+            governed_.insert(command.fan.id);
+        }
+        write(command, now, snapshot.timestamp, calibrating);
+    }
+}
+
+void PolicyRunner::write(const FanCommand& command, Clock::time_point, TimePoint readAt,
+                         std::optional<std::int64_t> calibrating) {
+    const std::int64_t fan = command.fan.id;
+    auto turn = custody_.takeTurn();
+    const auto holder = custody_.holder(fan);
+    const bool ours = holder == FanCustody::systemPolicy;
+    if (holder && !ours) {
+        return; // a client's, or one whose hand-back is being retried
+    }
+    if (command.mode == FanMode::automatic) {
+        if (ours && !smc_.handBackFans({fan}, false).empty()) {
+            custody_.noteAutomatic(fan);
+            targets_.erase(fan);
+            say("handed fan " + std::to_string(fan) +
+                " back: the system policy leaves it to "
+                "the firmware");
+        }
+        return;
+    }
+    if (hold_.refusal(fan, [this] { return smc_.readNumber(SMCKey::cpuPackage); })) {
+        return; // the backstop keeps it automatic until the CPU has cooled
+    }
+    FanWritePipeline& pipeline = controller_->pipeline();
+    if (!ours) {
+        pipeline.clear(); // what a client or the firmware did meanwhile is no foreign change
+    }
+    const TimePoint wallNow = std::chrono::system_clock::now();
+    const WriteStep step =
+        controller_->submit(command, WriteGate{true, false, calibrating}, false, wallNow, readAt);
+    if (step.becameContested && contested_.insert(fan).second) {
+        say("fan " + std::to_string(fan) +
+            " keeps being changed by another program: the system policy leaves it alone");
+    }
+    if (!step.dispatch) {
+        return;
+    }
+    const bool written = smc_.setFanRPM(fan, step.dispatch->rpm);
+    if (written) {
+        pipeline.recordSuccess(*step.dispatch, wallNow);
+        targets_[fan] = step.dispatch->rpm;
+    } else {
+        pipeline.recordFailure(fan);
+        say("writing " + std::to_string(std::lround(step.dispatch->rpm)) + " RPM to fan " +
+            std::to_string(fan) + " for the system policy failed");
+        for (const std::string& notice : smc_.takeNotices()) {
+            say(notice);
+        }
+    }
+    if (written || smc_.isTakenOver(fan)) {
+        custody_.noteManualIfUnheld(fan, FanCustody::systemPolicy);
+    }
+}
+
+std::vector<std::int64_t> PolicyRunner::keep(const std::vector<std::int64_t>& fans,
+                                             const std::string& from) {
+    std::vector<std::int64_t> kept;
+    {
+        std::lock_guard guard(mutex_);
+        if (!policy_ || asleep_ || watchdog_.tripped || from == FanCustody::unreturned) {
+            return kept;
+        }
+        for (std::int64_t fan : fans) {
+            if (governed_.contains(fan) && custody_.transfer(fan, from, FanCustody::systemPolicy)) {
+                kept.push_back(fan);
+            }
+        }
+        if (!kept.empty()) {
+            controller_->pipeline().clear(); // the client's speeds are no foreign change
+        }
+    }
+    if (!kept.empty() && wake) {
+        wake();
+    }
+    return kept;
+}
+
+void PolicyRunner::suspend() {
+    std::lock_guard guard(mutex_);
+    asleep_ = true;
+    governed_.clear();
+    sensorsBeforeSleep_.clear();
+    for (const ThermalSensor& sensor : sensors_) {
+        if (isPlausibleTemperature(sensor.temperature)) {
+            sensorsBeforeSleep_.insert(sensor.id);
+        }
+    }
+}
+
+void PolicyRunner::resume(Clock::time_point now) {
+    std::lock_guard guard(mutex_);
+    asleep_ = false;
+    graceUntil_ = now + resumeGrace;
+    if (controller_) {
+        controller_->pipeline().clear();
+    }
+}
+
+void PolicyRunner::handBackHeld(const std::string& why) {
+    auto turn = custody_.takeTurn();
+    const std::vector<std::int64_t> held = custody_.release(FanCustody::systemPolicy);
+    if (held.empty()) {
+        return;
+    }
+    const std::vector<std::int64_t> back = smc_.handBackFans(held, false);
+    for (std::int64_t fan : back) {
+        say("handed fan " + std::to_string(fan) + " back: " + why);
+    }
+    // Tried again with the other failed hand-backs.
+    for (std::int64_t fan : smc_.stillTaken(held, back)) {
+        custody_.noteManualIfUnheld(fan, FanCustody::unreturned);
+    }
+    for (const std::string& notice : smc_.takeNotices()) {
+        say(notice);
+    }
+    targets_.clear();
+}
+
+PolicyStatus PolicyRunner::status() {
+    std::lock_guard guard(mutex_);
+    PolicyStatus status;
+    if (!policy_ || fans_.empty()) {
+        fans_ = readings_.snapshot().fans;
+    }
+    ActivePresetSelection selection = ActivePresetSelection::builtin(BuiltinPresetType::automatic);
+    if (policy_) {
+        status.inEffect = true;
+        selection = policy_->selection();
+        status.preset = policy_->presetTitle(selection);
+        if (asleep_) {
+            status.pausedBecause = "the machine is asleep";
+        } else if (watchdog_.tripped) {
+            status.pausedBecause = watchdog_.message.value_or("");
+        }
+    }
+    const auto holders = custody_.holders();
+    for (const FanInfo& info : fans_) {
+        PolicyFanStatus fan;
+        fan.index = info.id;
+        fan.name = info.name;
+        auto holder = holders.find(info.id);
+        if (holder != holders.end() && holder->second == FanCustody::systemPolicy) {
+            fan.source = FanSource::policy;
+            if (auto target = targets_.find(info.id); target != targets_.end()) {
+                fan.targetRPM = target->second;
+            }
+        } else if (holder != holders.end() && holder->second != FanCustody::unreturned) {
+            fan.source = FanSource::client;
+        }
+        if (policy_) {
+            const FanFollows follows = controller_->follows(info.id, selection);
+            const ActivePresetSelection own = follows.own ? follows.own->selection : selection;
+            if (!own.isAutomatic()) {
+                fan.preset = policy_->presetTitle(own);
+            }
+        }
+        status.fans.push_back(std::move(fan));
+    }
+    return status;
+}
+
+} // namespace ventoral

@@ -1,0 +1,195 @@
+// The system policy at work on a desktop fixture: it runs the fans no client holds, gives way to
+// clients and takes their fans back, waits for sensors after a resume, and steps aside for the
+// watchdog until the CPU has cooled.
+#include "helper/policy/PolicyRunner.h"
+
+#include "helper/policy/MachineReadings.h"
+#include "platform/hwmon/HwmonSmcTransport.h"
+#include "tests/support/SysfsFixture.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace ventoral {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::SysfsFixture;
+
+const std::string board = "devices/platform/nct6775.656/hwmon/hwmon2/";
+const std::string gpu = "devices/pci0000:00/0000:00:01.1/0000:03:00.0/hwmon/hwmon1/";
+const std::string cpuFile = "devices/pci0000:00/0000:00:18.3/hwmon/hwmon0/temp1_input";
+
+SystemPolicy policyOf(const std::string& document) {
+    PolicyReading reading = readSystemPolicy(document);
+    EXPECT_TRUE(reading.policy) << document;
+    return reading.policy.value_or(SystemPolicy{});
+}
+
+const std::string balanced = R"j({"activePreset":{"builtin":{"_0":"Balanced"}}})j";
+const std::string max = R"j({"activePreset":{"builtin":{"_0":"Max (Full Blast)"}}})j";
+
+struct Desktop {
+    SysfsFixture fixture;
+    std::unique_ptr<DirectSMCOperator> smc;
+    FanCustody custody;
+    ThermalHold hold{""};
+    std::ostringstream log;
+    std::unique_ptr<MachineReadings> readings;
+    std::unique_ptr<PolicyRunner> runner;
+    PolicyRunner::Clock::time_point now{};
+
+    Desktop() {
+        testing::nct6775Desktop(fixture);
+        smc = std::make_unique<DirectSMCOperator>(std::make_unique<HwmonSmcTransport>(
+            fixture.root(), FanControlMemory::folderFor(fixture.root())));
+        readings = std::make_unique<MachineReadings>(*smc, fixture.root());
+        runner = std::make_unique<PolicyRunner>(*smc, custody, hold, readings->readings(), log);
+    }
+    // Both of the CPU's channels.
+    void cpu(const std::string& millidegrees) {
+        fixture.write(cpuFile, millidegrees);
+        fixture.write(board + "temp2_input", millidegrees);
+    }
+    // What the guardian does before sleep.
+    void sleep() {
+        runner->suspend();
+        std::vector<std::int64_t> held;
+        for (const auto& [holder, its] : custody.releaseAll()) {
+            held.insert(held.end(), its.begin(), its.end());
+        }
+        smc->handBackFans(held, true);
+    }
+    void pass(std::chrono::seconds later = 1s) {
+        now += later;
+        runner->pass(now);
+    }
+    // pwm_enable/pwm of fan 0 (the graphics card's) and the board's three.
+    std::vector<std::string> fans() {
+        std::vector<std::string> states{fixture.read(gpu + "pwm1_enable") + "/" +
+                                        fixture.read(gpu + "pwm1")};
+        for (int n = 1; n <= 3; ++n) {
+            const std::string i = std::to_string(n);
+            states.push_back(fixture.read(board + "pwm" + i + "_enable") + "/" +
+                             fixture.read(board + "pwm" + i));
+        }
+        return states;
+    }
+    int duty(int fan) { return std::stoi(fans()[fan].substr(2)); }
+};
+
+const std::vector<std::string> asFound{"2/80", "5/91", "5/92", "5/93"};
+
+TEST(PolicyRunner, RunsEveryFanByTheCPUAndGivesThemBackExactly) {
+    Desktop desk;
+    desk.pass();
+    EXPECT_EQ(desk.fans(), asFound); // no policy: nothing is touched
+
+    desk.runner->install(policyOf(balanced));
+    desk.pass();
+    for (const std::string& fan : desk.fans()) {
+        EXPECT_EQ(fan.substr(0, 2), "1/") << fan;
+    }
+    const int cool = desk.duty(1);
+    desk.cpu("70000");
+    desk.pass();
+    EXPECT_GT(desk.duty(1), cool);
+
+    const PolicyStatus status = desk.runner->status();
+    EXPECT_TRUE(status.inEffect);
+    EXPECT_EQ(status.preset, "Balanced");
+    ASSERT_EQ(status.fans.size(), 4u);
+    for (const PolicyFanStatus& fan : status.fans) {
+        EXPECT_EQ(fan.source, FanSource::policy) << fan.index;
+        EXPECT_EQ(fan.preset, "Balanced");
+        EXPECT_TRUE(fan.targetRPM) << fan.index;
+    }
+
+    desk.runner->install(std::nullopt);
+    EXPECT_EQ(desk.fans(), asFound);
+    EXPECT_FALSE(desk.custody.anyManual());
+    EXPECT_FALSE(desk.runner->status().inEffect);
+}
+
+TEST(PolicyRunner, AClientComesFirstAndItsFansComeBackToThePolicy) {
+    Desktop desk;
+    desk.runner->install(policyOf(max));
+    desk.pass();
+    EXPECT_EQ(desk.duty(2), 255);
+
+    // What HelperRequests does for a client's write.
+    desk.custody.noteManual(2, ":1.7");
+    ASSERT_TRUE(desk.smc->setFanRPM(2, 0));
+    const int clients = desk.duty(2);
+    desk.pass();
+    EXPECT_EQ(desk.duty(2), clients);
+    EXPECT_EQ(desk.runner->status().fans[2].source, FanSource::client);
+
+    // It leaves: the fan stays manual, under the policy.
+    const auto held = desk.custody.release(":1.7");
+    EXPECT_EQ(desk.runner->keep(held, ":1.7"), std::vector<std::int64_t>{2});
+    EXPECT_EQ(desk.custody.holder(2), FanCustody::systemPolicy);
+    desk.pass();
+    EXPECT_EQ(desk.duty(2), 255);
+
+    // Another client's fan is not the leaving one's to give.
+    desk.custody.noteManual(3, ":1.8");
+    EXPECT_TRUE(desk.runner->keep({3}, ":1.7").empty());
+    EXPECT_EQ(desk.custody.holder(3), ":1.8");
+
+    desk.runner->install(std::nullopt);
+    EXPECT_TRUE(desk.runner->keep({1}, ":1.8").empty()); // nothing to keep it for
+}
+
+TEST(PolicyRunner, AfterAResumeMissingOrAbsurdReadingsWaitForTheSensors) {
+    for (const char* reading : {"", "0", "255000"}) {
+        Desktop desk;
+        desk.runner->install(policyOf(balanced));
+        desk.pass();
+        desk.sleep();
+        desk.pass();
+        EXPECT_EQ(desk.fans(), asFound) << "asleep";
+
+        if (*reading) {
+            desk.fixture.write(cpuFile, reading);
+        } else {
+            desk.fixture.remove(cpuFile);
+        }
+        desk.runner->resume(desk.now);
+        desk.pass(3s);
+        EXPECT_EQ(desk.fans(), asFound) << reading;
+        EXPECT_TRUE(desk.runner->status().fans[1].source == FanSource::firmware);
+        // The sensors are trusted again after the grace: whatever they say is acted on.
+        desk.pass(PolicyRunner::resumeGrace);
+        EXPECT_EQ(desk.fans()[1].substr(0, 2), "1/") << reading;
+    }
+    Desktop desk;
+    desk.runner->install(policyOf(balanced));
+    desk.pass();
+    desk.sleep();
+    desk.runner->resume(desk.now);
+    desk.pass(); // sensors back at once need no waiting
+    EXPECT_EQ(desk.fans()[1].substr(0, 2), "1/");
+}
+
+TEST(PolicyRunner, TheWatchdogHandsBackUntilTheCPUHasCooled) {
+    Desktop desk;
+    desk.runner->install(policyOf(balanced));
+    desk.pass();
+    desk.cpu("96000");
+    desk.pass();
+    EXPECT_EQ(desk.fans(), asFound);
+    EXPECT_EQ(desk.runner->status().pausedBecause.rfind("Thermal Watchdog: CPU hit 96.0", 0), 0u)
+        << desk.runner->status().pausedBecause;
+    desk.cpu("90000");
+    desk.pass();
+    EXPECT_EQ(desk.fans(), asFound);
+    desk.cpu("80000");
+    desk.pass();
+    EXPECT_EQ(desk.fans()[1].substr(0, 2), "1/");
+    EXPECT_EQ(desk.runner->status().pausedBecause, "");
+    EXPECT_NE(desk.log.str().find("the CPU has cooled"), std::string::npos) << desk.log.str();
+}
+
+} // namespace
+} // namespace ventoral
