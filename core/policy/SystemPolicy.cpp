@@ -240,7 +240,7 @@ PolicyPlan planPolicy(const SystemPolicy& policy, const TelemetrySnapshot& snaps
     ControlPass pass = controller.decide(snapshot.fans, snapshot, policy.manualSpeeds, selection);
     PolicyPlan plan;
     for (const FanCommand& command : pass.commands) {
-        PolicyFanPlan fan{command.fan, {}, command.mode, command.rpm};
+        PolicyFanPlan fan{command.fan, fanKey(keys, command.fan.id), {}, command.mode, command.rpm};
         if (command.mode == FanMode::manual) {
             const FanFollows follows = controller.follows(command.fan.id, selection);
             fan.preset = policy.presetTitle(follows.own ? follows.own->selection : selection);

@@ -98,6 +98,7 @@ PolicyStatus policyStatusFromJson(const Json& json);
 // What the policy would have one fan do at the readings given.
 struct PolicyFanPlan {
     FanInfo fan;
+    std::string key;    // what names it in "fanPresets"
     std::string preset; // empty: left to the firmware
     FanMode mode = FanMode::automatic;
     float rpm = 0;

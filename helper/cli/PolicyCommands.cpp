@@ -58,7 +58,8 @@ int check(const std::string& path, DirectSMCOperator& smc, HelperServices& servi
     const PolicyReadings readings = machine.readings();
     const PolicyPlan plan = planPolicy(policy, readings.snapshot(), readings.fanKeys());
     for (const PolicyFanPlan& fan : plan.fans) {
-        services.out << fanTitle(fan.fan.id, fan.fan.name) << ": "
+        // The key is what a preset of the fan's own names it by.
+        services.out << fanTitle(fan.fan.id, fan.fan.name) << " [" << fan.key << "]: "
                      << (fan.mode == FanMode::manual ? fan.preset + ", " + speed(fan.rpm)
                                                      : std::string("left to the firmware"))
                      << "\n";

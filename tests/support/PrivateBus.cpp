@@ -42,13 +42,16 @@ PrivateBus::PrivateBus() {
 
 std::unique_ptr<BackgroundProcess>
 PrivateBus::startHelperDaemon(const std::string& helperPath, const std::string& sysfsRoot,
-                              const std::vector<std::string>& arguments) const {
+                              const std::vector<std::string>& arguments,
+                              const std::string& rootPrefix) const {
     std::vector<std::string> argv{helperPath};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     auto daemon = std::make_unique<BackgroundProcess>(
-        argv, EnvironmentChanges{{"DBUS_SYSTEM_BUS_ADDRESS", address_},
-                                 {"VENTORAL_SYSFS_ROOT", sysfsRoot},
-                                 {"VENTORAL_SMC_PROFILE", ""}});
+        argv, EnvironmentChanges{
+                  {"DBUS_SYSTEM_BUS_ADDRESS", address_},
+                  {"VENTORAL_SYSFS_ROOT", sysfsRoot},
+                  {"VENTORAL_ROOT_PREFIX", rootPrefix.empty() ? this->rootPrefix() : rootPrefix},
+                  {"VENTORAL_SMC_PROFILE", ""}});
     const bool serving = waitUntil(
         [&] {
             return runCommand({"/usr/bin/busctl", "--address=" + address_, "status",

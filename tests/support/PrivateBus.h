@@ -21,7 +21,11 @@ public:
     // machine at `sysfsRoot`; none if its name did not appear in time.
     std::unique_ptr<BackgroundProcess>
     startHelperDaemon(const std::string& helperPath, const std::string& sysfsRoot,
-                      const std::vector<std::string>& arguments = {}) const;
+                      const std::vector<std::string>& arguments = {},
+                      const std::string& rootPrefix = {}) const;
+    // Where the daemon finds its installed files (the system policy) unless told otherwise:
+    // never the machine's own.
+    std::string rootPrefix() const { return folder_.path() + "/root"; }
     // python3-dbusmock's polkitd on this bus, answering yes for `allowed` actions and no for any
     // other; none if it did not appear in time.
     std::unique_ptr<BackgroundProcess> startPolkit(const std::vector<std::string>& allowed) const;
