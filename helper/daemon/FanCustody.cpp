@@ -79,9 +79,13 @@ std::optional<std::string> FanCustody::holder(std::int64_t fan) const {
     return std::nullopt;
 }
 
-std::map<std::int64_t, std::string> FanCustody::holders() const {
+FanSource FanCustody::source(std::int64_t fan) const {
     std::lock_guard guard(mutex_);
-    return holders_;
+    auto found = holders_.find(fan);
+    if (found == holders_.end() || found->second == unreturned) {
+        return FanSource::firmware;
+    }
+    return found->second == systemPolicy ? FanSource::policy : FanSource::client;
 }
 
 bool FanCustody::anyManual() const {

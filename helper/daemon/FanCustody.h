@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/policy/SystemPolicy.h"
+
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -38,8 +40,9 @@ public:
     bool transfer(std::int64_t fan, const std::string& from, const std::string& to);
     // Who holds the fan, if anyone.
     std::optional<std::string> holder(std::int64_t fan) const;
-    // Each fan's holder.
-    std::map<std::int64_t, std::string> holders() const;
+    // Who has the fan: a client, the system policy, or (held by nobody, or a failed hand-back)
+    // the firmware.
+    FanSource source(std::int64_t fan) const;
     // Held while a holder is checked and a fan written on the strength of it, so that the
     // system policy never writes over a client that took the fan meanwhile.
     std::unique_lock<std::mutex> takeTurn() { return std::unique_lock(turn_); }

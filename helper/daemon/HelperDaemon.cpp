@@ -350,12 +350,20 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
             metrics->folder,
             metrics->realMachine ? std::optional<std::string>(MetricsTextfile::defaultFolder)
                                  : std::nullopt,
-            [&smc, &guardian, &counters, thermal, root = metrics->sysfsRoot] {
+            [&smc, &guardian, &counters, &policyRunner, thermal, root = metrics->sysfsRoot] {
                 MetricsSnapshot snapshot = readMachineMetrics(smc, *thermal, root);
+                const FanCustody& custody = guardian.custody();
                 for (auto& fan : snapshot.fans) {
-                    fan.heldByDaemon = guardian.custody().holds(fan.index);
+                    const FanSource source = custody.source(fan.index);
+                    fan.heldByDaemon = custody.holds(fan.index) && source != FanSource::policy;
+                    fan.source = std::string(sourceName(source));
                 }
                 snapshot.counters = counters.snapshot();
+                if (policyRunner) {
+                    const PolicyStatus status = policyRunner->status();
+                    snapshot.policy = {status.inEffect, status.preset,
+                                       !status.pausedBecause.empty()};
+                }
                 return formatExposition(snapshot);
             },
             log, metrics->interval);

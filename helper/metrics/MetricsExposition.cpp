@@ -111,6 +111,8 @@ std::string formatExposition(const MetricsSnapshot& s) {
                   "1 while the fan is under manual control, 0 under its own.");
     Family held("ventoral_fan_held", "gauge",
                 "1 while this helper daemon holds the fan for a client, else 0.");
+    Family source("ventoral_fan_source", "gauge",
+                  "1 for who has the fan now (firmware, policy or client), 0 for the others.");
     for (const auto& fan : s.fans) {
         const Labels labels{{"fan", std::to_string(fan.index)}, {"label", fan.label}};
         speed.add(labels, fan.speedRPM);
@@ -119,6 +121,24 @@ std::string formatExposition(const MetricsSnapshot& s) {
         maximum.add(labels, fan.maximumRPM);
         manual.add(labels, flag(fan.manual));
         held.add(labels, flag(fan.heldByDaemon));
+        if (fan.source) {
+            for (const char* name : fanSources) {
+                Labels each = labels;
+                each.emplace_back("source", name);
+                source.add(each, *fan.source == name ? 1 : 0);
+            }
+        }
+    }
+    Family policyActive("ventoral_system_policy_active", "gauge",
+                        "1 while the helper daemon runs a system policy, else 0.");
+    Family policyInfo("ventoral_system_policy_info", "gauge",
+                      "The system policy in effect: what the fans without a preset of their own "
+                      "follow; 1 while it runs the fans, 0 while it is paused.");
+    if (s.policy) {
+        policyActive.add({}, s.policy->inEffect ? 1 : 0);
+        if (s.policy->inEffect) {
+            policyInfo.add({{"preset", s.policy->preset}}, s.policy->paused ? 0 : 1);
+        }
     }
     Family temperature("ventoral_temperature_celsius", "gauge",
                        "Temperature of a sensor channel in degrees Celsius.");
@@ -161,8 +181,9 @@ std::string formatExposition(const MetricsSnapshot& s) {
     }
 
     std::string out;
-    for (const Family* family : {&speed, &target, &minimum, &maximum, &manual, &held, &temperature,
-                                 &power, &charge, &handBacks, &refused, &errors, &started}) {
+    for (const Family* family :
+         {&speed, &target, &minimum, &maximum, &manual, &held, &source, &temperature, &power,
+          &charge, &handBacks, &refused, &errors, &started, &policyActive, &policyInfo}) {
         family->writeTo(out);
     }
     return out;

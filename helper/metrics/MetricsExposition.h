@@ -21,6 +21,8 @@ inline constexpr HandBackKind allHandBackKinds[] = {HandBackKind::clientLeft, Ha
                                                     HandBackKind::stop,
                                                     HandBackKind::thermalBackstop};
 const char* metricLabel(HandBackKind reason);
+// Each value the fan source series takes, one series each.
+inline constexpr const char* fanSources[] = {"firmware", "policy", "client"};
 
 // One look at the machine and at what the daemon has done since it started.
 struct MetricsSnapshot {
@@ -30,6 +32,8 @@ struct MetricsSnapshot {
         std::optional<double> speedRPM, targetRPM, minimumRPM, maximumRPM;
         std::optional<bool> manual;
         std::optional<bool> heldByDaemon; // none outside the daemon
+        // Who has it: "firmware", "policy" or "client"; none outside the daemon.
+        std::optional<std::string> source;
         friend bool operator==(const Fan&, const Fan&) = default;
     };
     struct Temperature {
@@ -50,6 +54,14 @@ struct MetricsSnapshot {
     std::optional<double> systemWatts, cpuPackageWatts, batteryWatts, adapterWatts;
     std::optional<double> batteryChargeRatio;
     std::optional<Counters> counters; // the daemon's own; none for a one-shot look
+    // The system policy the daemon runs; none for a one-shot look.
+    struct Policy {
+        bool inEffect = false;
+        std::string preset;
+        bool paused = false;
+        friend bool operator==(const Policy&, const Policy&) = default;
+    };
+    std::optional<Policy> policy;
 
     friend bool operator==(const MetricsSnapshot&, const MetricsSnapshot&) = default;
 };

@@ -243,19 +243,14 @@ PolicyStatus PolicyRunner::status() {
             status.pausedBecause = watchdog_.message.value_or("");
         }
     }
-    const auto holders = custody_.holders();
     for (const FanInfo& info : fans_) {
         PolicyFanStatus fan;
         fan.index = info.id;
         fan.name = info.name;
-        auto holder = holders.find(info.id);
-        if (holder != holders.end() && holder->second == FanCustody::systemPolicy) {
-            fan.source = FanSource::policy;
-            if (auto target = targets_.find(info.id); target != targets_.end()) {
-                fan.targetRPM = target->second;
-            }
-        } else if (holder != holders.end() && holder->second != FanCustody::unreturned) {
-            fan.source = FanSource::client;
+        fan.source = custody_.source(info.id);
+        if (auto target = targets_.find(info.id);
+            fan.source == FanSource::policy && target != targets_.end()) {
+            fan.targetRPM = target->second;
         }
         if (policy_) {
             const FanFollows follows = controller_->follows(info.id, selection);

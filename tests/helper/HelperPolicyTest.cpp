@@ -60,8 +60,8 @@ protected:
         std::ofstream(policyFile + ".new") << text;
         std::filesystem::rename(policyFile + ".new", policyFile);
     }
-    void startDaemon() {
-        daemon = bus.startHelperDaemon(VENTORAL_HELPER_PATH, machine.root());
+    void startDaemon(const std::vector<std::string>& arguments = {}) {
+        daemon = bus.startHelperDaemon(VENTORAL_HELPER_PATH, machine.root(), arguments);
         ASSERT_TRUE(daemon);
     }
     // pwm_enable/pwm of fan 0 (the graphics card's) and the board's three.
@@ -131,7 +131,7 @@ protected:
 
 TEST_F(HelperPolicy, TheDaemonAloneRunsThePolicyFromStartToStop) {
     writePolicy(balanced);
-    startDaemon();
+    startDaemon({"--metrics-textfile-dir", scripts.path()});
     ASSERT_TRUE(waitUntil([&] { return fans()[1].substr(0, 2) == "1/"; }, 5))
         << daemon->errorOutput();
     EXPECT_TRUE(logSays("running the system policy in " + policyFile + ": Balanced"));
@@ -142,6 +142,20 @@ TEST_F(HelperPolicy, TheDaemonAloneRunsThePolicyFromStartToStop) {
     for (const std::string& fan : fans()) {
         EXPECT_EQ(fan.substr(0, 2), "1/") << fan;
     }
+
+    // The metrics say which policy runs and who has each fan.
+    std::string metrics;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            std::ifstream file(scripts.path() + "/ventoral.prom");
+            metrics.assign(std::istreambuf_iterator<char>(file), {});
+            return metrics.find("ventoral_fan_source{fan=\"1\",label=\"nct6775 Fan 1\","
+                                "source=\"policy\"} 1") != std::string::npos;
+        },
+        15))
+        << metrics;
+    EXPECT_NE(metrics.find("ventoral_system_policy_info{preset=\"Balanced\"} 1\n"),
+              std::string::npos);
 
     EXPECT_EQ(daemon->stop(SIGTERM), 0);
     EXPECT_EQ(fans(), asFound); // every one exactly as it was

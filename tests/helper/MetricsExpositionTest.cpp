@@ -24,9 +24,9 @@ using testing::SysfsFixture;
 
 MetricsSnapshot sample() {
     MetricsSnapshot s;
-    s.fans.push_back({0, "CPU Fan", 1800, 2000, 1200, 5200, true, true});
-    s.fans.push_back(
-        {1, "Case \"rear\"\\2", 950, std::nullopt, std::nullopt, 1500, false, std::nullopt});
+    s.fans.push_back({0, "CPU Fan", 1800, 2000, 1200, 5200, true, true, std::nullopt});
+    s.fans.push_back({1, "Case \"rear\"\\2", 950, std::nullopt, std::nullopt, 1500, false,
+                      std::nullopt, std::nullopt});
     s.temperatures = {
         {"coretemp Package id 0", 52.5}, {"nvme Composite", 40}, {"nvme Composite", 41}};
     s.cpuPackageWatts = 7.25;
@@ -95,6 +95,32 @@ TEST(MetricsExposition, TheDaemonsCountersStartAtZeroForEveryReason) {
     }
 }
 
+TEST(MetricsExposition, ThePolicyAndWhoHasEachFan) {
+    MetricsSnapshot s = sample();
+    s.fans[0].source = "policy";
+    s.fans[1].source = "client";
+    s.policy = MetricsSnapshot::Policy{true, "Max (Full Blast)", false};
+    std::string text = formatExposition(s);
+    for (const char* line :
+         {"ventoral_fan_source{fan=\"0\",label=\"CPU Fan\",source=\"firmware\"} 0",
+          "ventoral_fan_source{fan=\"0\",label=\"CPU Fan\",source=\"policy\"} 1",
+          "ventoral_fan_source{fan=\"0\",label=\"CPU Fan\",source=\"client\"} 0",
+          "ventoral_system_policy_active 1",
+          "ventoral_system_policy_info{preset=\"Max (Full Blast)\"} 1"}) {
+        EXPECT_TRUE(has(text, line)) << line << "\n" << text;
+    }
+    EXPECT_TRUE(has(text, "ventoral_fan_source{fan=\"1\",label=\"Case \\\"rear\\\"\\\\2\","
+                          "source=\"client\"} 1"))
+        << text;
+    s.policy->paused = true; // the watchdog, or sleep
+    EXPECT_TRUE(has(formatExposition(s), "ventoral_system_policy_info{preset=\"Max (Full Blast)\"} 0"));
+    s.policy = MetricsSnapshot::Policy{};
+    text = formatExposition(s);
+    EXPECT_TRUE(has(text, "ventoral_system_policy_active 0"));
+    EXPECT_EQ(text.find("ventoral_system_policy_info"), std::string::npos);
+    EXPECT_EQ(formatExposition(sample()).find("ventoral_system_policy"), std::string::npos);
+}
+
 // Prometheus's own tools read what the daemon writes for a real machine's files.
 TEST(MetricsExposition, PrometheusToolsAcceptAFixtureMachine) {
     for (auto machine : {&testing::thinkpadLaptop, &testing::nct6775Desktop,
@@ -105,6 +131,10 @@ TEST(MetricsExposition, PrometheusToolsAcceptAFixtureMachine) {
         HwmonThermalChannelSource thermal(fixture.root());
         MetricsSnapshot snapshot = readMachineMetrics(smc, thermal, fixture.root());
         snapshot.counters = MetricsSnapshot::Counters{};
+        snapshot.policy = MetricsSnapshot::Policy{true, "Balanced", false};
+        for (auto& fan : snapshot.fans) {
+            fan.source = "policy";
+        }
         const std::string text = formatExposition(snapshot);
         ASSERT_NE(text.find("ventoral_helper_start_time_seconds"), std::string::npos);
         const std::string file = fixture.root() + "/ventoral.prom";
