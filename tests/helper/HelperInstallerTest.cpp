@@ -91,6 +91,11 @@ TEST(HelperInstaller, UnitRunsTheDaemonCopyAndPolicyGuardsTheName) {
     EXPECT_NE(unit.find("\nReadWritePaths=-/var/lib/prometheus/node-exporter\n"),
               std::string::npos);
     EXPECT_NE(unit.find("\nProtectSystem=strict\n"), std::string::npos);
+    // The system policy: its folder is the daemon's to read and to write (SetSystemPolicy),
+    // and systemctl reload has it read again.
+    EXPECT_NE(unit.find("\nConfigurationDirectory=ventoral\nConfigurationDirectoryMode=0755\n"),
+              std::string::npos);
+    EXPECT_NE(unit.find("\nExecReload=/bin/kill -HUP $MAINPID\n"), std::string::npos);
     const std::string policy = dbusPolicyText();
     EXPECT_NE(policy.find("<policy user=\"root\">\n    <allow own=\"com.tesvane.smchelper\"/>"),
               std::string::npos);
@@ -115,6 +120,12 @@ TEST(HelperInstaller, PolkitActionsAllowTheActiveSessionAndAskEveryoneElse) {
         EXPECT_NE(body.find("<allow_inactive>auth_admin</allow_inactive>"), std::string::npos)
             << action;
     }
+    // Changing how the fans run for everyone asks for an administrator, even at the seat.
+    const auto at = text.find("<action id=\"com.tesvane.smchelper.set-system-policy\">");
+    ASSERT_NE(at, std::string::npos);
+    const std::string body = text.substr(at, text.find("</action>", at) - at);
+    EXPECT_NE(body.find("<allow_active>auth_admin_keep</allow_active>"), std::string::npos);
+    EXPECT_NE(body.find("<allow_inactive>auth_admin</allow_inactive>"), std::string::npos);
 }
 
 TEST(HelperInstaller, PkexecOnTheInstalledHelperGetsItsOwnPrompt) {

@@ -64,6 +64,8 @@ def check_control_and_contents(deb):
         check(path in paths, f"the package lacks {path}")
     check(not any(p.startswith(("/usr/local", "/etc/systemd")) for p in paths),
           "the package writes the self-installed layout")
+    # The system policy is the administrator's: never shipped, so never a conffile prompt.
+    check(not any(p.startswith("/etc/ventoral") for p in paths), "the package ships a policy")
     # The set-user-id bit comes from dpkg-statoverride, never from the archive.
     check(paths.get("/usr/bin/VentoralHelper", "").startswith("-rwxr-xr-x"),
           f"helper mode in the archive: {paths.get('/usr/bin/VentoralHelper')}")
@@ -163,8 +165,12 @@ def check_install_and_remove(deb):
         code, overrides = run("dpkg-statoverride", f"--root={root}", "--list")
         check("VentoralHelper" not in overrides, f"statoverride left: {overrides}")
 
+        policy = root / "etc/ventoral/policy.json"
+        policy.parent.mkdir(parents=True)
+        policy.write_text('{"activePreset":{"builtin":{"_0":"Balanced"}}}')
         code, output = run(*dpkg, "--purge", "ventoral", env=env)
         check(code == 0, f"dpkg --purge: {output}")
+        check(policy.exists(), "purging removed the administrator's policy")
         print("installed, registered, set-user-id; removed with the fan handed back; purged")
 
 
