@@ -3,6 +3,7 @@
 // policy when a bad one is written, sleeps and resumes, and lets only an administrator change
 // the policy over the bus.
 #include "core/helper/HelperProtocol.h"
+#include "core/policy/SystemPolicy.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/SysfsFixture.h"
 
@@ -242,6 +243,50 @@ TEST_F(HelperPolicy, SleepHandsEveryFanBackAndResumeTakesThemAgain) {
     EXPECT_EQ(fans(), asFound);
     ASSERT_TRUE(sleep(false));
     EXPECT_TRUE(fansBecome({"1/255", "1/255", "1/255", "1/255"})) << daemon->errorOutput();
+}
+
+// contrib/'s playbook, run on this machine against a throwaway root: it checks the policy with
+// the helper, writes it and reloads the daemon; a bad one fails the run and lands nowhere.
+TEST_F(HelperPolicy, TheFleetPlaybookRollsAPolicyOut) {
+    startDaemon();
+    auto play = [&](const std::string& policy) {
+        const std::string vars = scripts.path() + "/vars.json";
+        std::ofstream(vars) << R"j({"ventoral_hosts": "localhost", "ventoral_become": false,
+            "ventoral_install": false, "ansible_python_interpreter": "/usr/bin/python3",
+            "ventoral_root": ")j" + bus.rootPrefix() +
+                                   R"j(",
+            "ventoral_helper": ")j" VENTORAL_HELPER_PATH R"j(",
+            "ventoral_reload_command": "kill -HUP )j" +
+                                   std::to_string(daemon->pid()) + R"j(",
+            "ventoral_environment": {"VENTORAL_SYSFS_ROOT": ")j" +
+                                   machine.root() + R"j(",
+                                     "VENTORAL_SMC_PROFILE": ""},
+            "ventoral_policy": )j" +
+                                   policy + "}";
+        const std::string home = scripts.path() + "/ansible";
+        return runCommand({"/usr/bin/ansible-playbook", "-i", "localhost,", "-c", "local",
+                           VENTORAL_SOURCE_DIR "/contrib/ansible/ventoral-policy.yml", "-e",
+                           "@" + vars},
+                          {{"HOME", home},
+                           {"ANSIBLE_HOME", home},
+                           {"ANSIBLE_LOCAL_TEMP", home + "/tmp"},
+                           {"ANSIBLE_REMOTE_TEMP", home + "/tmp"},
+                           {"ANSIBLE_NOCOLOR", "1"},
+                           {"ANSIBLE_RETRY_FILES_ENABLED", "0"}});
+    };
+    const CommandResult rolled = play(max);
+    EXPECT_EQ(rolled.exitStatus, 0) << rolled.out << rolled.err;
+    EXPECT_NE(rolled.out.find("RUNNING HANDLER [Reload the Ventoral daemon]"), std::string::npos)
+        << rolled.out;
+    EXPECT_TRUE(fansBecome({"1/255", "1/255", "1/255", "1/255"})) << daemon->errorOutput();
+
+    const CommandResult refused = play(R"j({"activePreset": {"builtin": {"_0": "Warp"}}})j");
+    EXPECT_NE(refused.exitStatus, 0);
+    EXPECT_NE(refused.out.find("unknown preset \\\"Warp\\\""), std::string::npos) << refused.out;
+    std::ifstream installed(policyFile);
+    EXPECT_EQ(readSystemPolicy(std::string(std::istreambuf_iterator<char>(installed), {})).policy,
+              readSystemPolicy(max).policy);
+    EXPECT_EQ(fans(), (std::vector<std::string>{"1/255", "1/255", "1/255", "1/255"}));
 }
 
 TEST_F(HelperPolicy, OnlyAnAdministratorSetsThePolicyOverTheBus) {

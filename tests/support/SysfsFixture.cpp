@@ -25,7 +25,10 @@ std::string scratchRoot() {
 
 } // namespace
 
-SysfsFixture::SysfsFixture() : SysfsFixture(scratchRoot()) {}
+// A private folder is this fixture's alone: no lock, and nothing left behind.
+SysfsFixture::SysfsFixture() : root_(scratchRoot()) {
+    prepare();
+}
 
 SysfsFixture::SysfsFixture(std::string root) : root_(std::move(root)) {
     // A fixed folder is shared by every test that uses it; tests run in parallel processes, so
@@ -36,6 +39,10 @@ SysfsFixture::SysfsFixture(std::string root) : root_(std::move(root)) {
         while (::flock(lockFd_, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
+    prepare();
+}
+
+void SysfsFixture::prepare() {
     fs::remove_all(root_);
     fs::create_directories(root_ + "/class/hwmon");
     fs::create_directories(root_ + "/class/power_supply");

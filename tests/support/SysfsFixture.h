@@ -36,6 +36,8 @@ public:
 
 private:
     void writeAll(const std::string& folder, const Attributes& attributes);
+    // An empty tree with its class folders.
+    void prepare();
     std::string root_;
     int lockFd_ = -1;
 };
