@@ -194,6 +194,10 @@ EngineScenario parseEngineScenario(std::string_view document, TimePoint now) {
     s.isTogglingLowPowerMode = flag(j, "isTogglingLowPowerMode");
     s.isAuthorizing = flag(j, "isAuthorizing");
     s.isPopoverShowingBatteryDetails = flag(j, "isPopoverShowingBatteryDetails");
+    s.fansLeftToSystemDefault = flag(j, "fansLeftToSystemDefault");
+    if (j.contains("systemPolicy")) {
+        s.systemPolicy = policyStatusFromJson(j["systemPolicy"]);
+    }
     if (auto count = integer(j, "hardwareFanCount")) {
         s.hardwareFanCount = static_cast<int>(*count);
     }

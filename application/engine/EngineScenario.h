@@ -2,6 +2,7 @@
 
 #include "application/privileged/PrivilegedWriteMode.h"
 #include "core/menubar/MenuBarDisplaySettings.h"
+#include "core/policy/SystemPolicy.h"
 #include "core/power/AppEnergyEntry.h"
 #include "core/power/BatteryStateSnapshot.h"
 #include "core/power/PowerTelemetrySnapshot.h"
@@ -44,6 +45,10 @@ struct EngineScenario {
     std::optional<int> hardwareFanCount;
     std::optional<std::string> safetyMessage, lastErrorMessage;
     std::optional<PrivilegedWriteMode> privilegeStatus;
+    // What the helper's daemon says of the machine's own policy ("systemPolicy"), and whether
+    // this session left its fans to it.
+    std::optional<PolicyStatus> systemPolicy;
+    std::optional<bool> fansLeftToSystemDefault;
 };
 
 // Reads a scenario document; throws DecodingError naming the member that is wrong. `now` dates

@@ -185,6 +185,10 @@ public:
     // fans, so it is current whenever they change.
     const std::map<std::int64_t, double>& assumedFanDuties() const { return assumedFanDuties_; }
     const ventoral::FanCalibrationStatus& calibration() const { return calibration_.value; }
+    // The machine's own policy as the helper's daemon runs it; none without a daemon.
+    const std::optional<PolicyStatus>& systemPolicy() const { return systemPolicy_.value; }
+    // Whether this session left every fan to the system default, until a preset is chosen.
+    bool fansLeftToSystemDefault() const { return fansLeftToSystemDefault_.value; }
     double scheduledInterval() const { return scheduledInterval_; }
     bool isTelemetryActive() const { return isTelemetryActive_; }
     const std::optional<TelemetrySnapshot>& latestSnapshot() const { return latestSnapshot_; }
@@ -209,6 +213,15 @@ public:
 
     // Measures a fan's limits through the privileged route; `calibration` follows it.
     void calibrateFan(std::int64_t index);
+
+    // The system default: the user's selection, curves, speeds and fans' own presets become the
+    // policy the daemon runs for everyone (an administrator is asked); or this session's fans
+    // go to it, and the application writes none until a preset is chosen again.
+    void makeSystemDefault();
+    void leaveFansToSystemDefault();
+    // Asks the daemon again, at most every `systemPolicyEvery` unless `now`.
+    void refreshSystemPolicy(bool now = false);
+    static constexpr double systemPolicyEvery = 5.0;
 
     // Authorization, Low Power Mode, the simulation switch and termination.
     void requestAuthorization();
@@ -325,6 +338,8 @@ signals:
     void fanLimitsChanged();
     void fanAssignmentsChanged();
     void calibrationChanged();
+    void systemPolicyChanged();
+    void fansLeftToSystemDefaultChanged();
 
 private:
     // A published field: its value and the signal that announces a change of it.
@@ -425,6 +440,9 @@ private:
     std::optional<std::string> lostSensorsMessage_;
     std::map<std::int64_t, double> assumedFanDuties_;
     Published<FanCalibrationStatus> calibration_{{}, &FanViewModel::calibrationChanged};
+    Published<std::optional<PolicyStatus>> systemPolicy_{{}, &FanViewModel::systemPolicyChanged};
+    Published<bool> fansLeftToSystemDefault_{false, &FanViewModel::fansLeftToSystemDefaultChanged};
+    std::optional<TimePoint> systemPolicyReadAt_;
     QTimer* timer_ = nullptr;
     double scheduledInterval_ = 0;
     bool isTelemetryActive_ = false;

@@ -26,6 +26,9 @@ void FanViewModel::evaluatePresetRules(bool userInitiated) {
     ControlPass pass =
         controller_.decide(fans_.value, *latestSnapshot_, manualRPM_.value, activeSelection_.value);
     for (const FanCommand& command : pass.commands) {
+        if (fansLeftToSystemDefault_.value && !isSimulatedMode_.value) {
+            continue; // the system default has them until a preset is chosen
+        }
         if (isSimulatedMode_.value) {
             collaborators_.sim.setFanMode(command.fan.id, command.mode);
             if (command.mode == FanMode::manual) {
@@ -97,6 +100,7 @@ std::optional<FanAssignment> FanViewModel::fanAssignment(std::int64_t index) con
 
 void FanViewModel::setFanPreset(std::int64_t fanIndex,
                                 const std::optional<FanAssignment>& assignment) {
+    publish(fansLeftToSystemDefault_, false);
     std::optional<FanAssignment> kept = assignment;
     if (kept && kept->selection.kind() == ActivePresetSelection::Kind::manualFixed) {
         auto fan = std::find_if(fans_.value.begin(), fans_.value.end(),
@@ -182,6 +186,7 @@ void FanViewModel::checkSafetyWatchdog() {
 
 void FanViewModel::selectPreset(const ActivePresetSelection& selection) {
     releaseContestedFans();
+    publish(fansLeftToSystemDefault_, false); // a choice takes the fans back
     publish(activeSelection_, selection);
     collaborators_.presetManager.setActiveSelection(selection);
     if (!selection.isAutomatic() && !isSimulatedMode_.value && latestSnapshot_ &&
@@ -209,6 +214,7 @@ void FanViewModel::setManualRPM(std::int64_t fanIndex, float rpm) {
     if (!std::isfinite(rpm)) {
         return;
     }
+    publish(fansLeftToSystemDefault_, false);
     if (fanAssignment(fanIndex)) {
         setFanPreset(fanIndex, FanAssignment::manual(rpm));
         return;

@@ -42,6 +42,10 @@ void FanViewModel::showScenario(const EngineScenario& s) {
     optionally(isLinkedManualControl_, s.isLinkedManualControl);
     optionally(isTogglingLowPowerMode_, s.isTogglingLowPowerMode);
     optionally(isAuthorizing_, s.isAuthorizing);
+    optionally(fansLeftToSystemDefault_, s.fansLeftToSystemDefault);
+    if (s.systemPolicy) {
+        publish(systemPolicy_, s.systemPolicy);
+    }
     if (s.isPopoverShowingBatteryDetails) {
         changeDemand(&TelemetryDemand::popoverShowingBatteryDetails,
                      *s.isPopoverShowingBatteryDetails,

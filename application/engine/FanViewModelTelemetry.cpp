@@ -127,6 +127,7 @@ void FanViewModel::privilegeRecheck() {
 }
 
 void FanViewModel::pollTelemetry(bool forceFull) {
+    refreshSystemPolicy();
     const bool light =
         isTelemetryActive_ && !isAnyUIVisible() && !forceFull && !isSimulatedMode_.value;
     if (light) {

@@ -5,9 +5,16 @@
 namespace ventoral {
 
 void FanViewModel::writeFan(const FanCommand& command, bool userInitiated) {
-    const WriteGate gate{isAuthorized_.value, sudoFallbackConfirmedUnavailable_,
-                         calibration_.value.running ? std::optional(calibration_.value.index)
-                                                    : std::nullopt};
+    WriteGate gate{isAuthorized_.value, sudoFallbackConfirmedUnavailable_,
+                   calibration_.value.running ? std::optional(calibration_.value.index)
+                                              : std::nullopt};
+    if (systemPolicy_.value) {
+        for (const PolicyFanStatus& fan : systemPolicy_.value->fans) {
+            if (fan.source == FanSource::policy) {
+                gate.systemPolicyFans.insert(fan.index);
+            }
+        }
+    }
     const TimePoint readAt = latestSnapshot_ ? latestSnapshot_->timestamp : now();
     const WriteStep step = controller_.submit(command, gate, userInitiated, now(), readAt);
     if (step.needsAuthorization) {

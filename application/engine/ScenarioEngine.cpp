@@ -22,6 +22,13 @@ public:
             done({false, "There is no machine to calibrate."});
         }
     }
+    // The scenario's word, which the engine asks for again now and then.
+    void readSystemPolicy(SystemPolicyReading done) override {
+        if (done) {
+            done(policy);
+        }
+    }
+    std::optional<PolicyStatus> policy;
 
 private:
     static void refuse(const WriteCompletion& done) {
@@ -68,7 +75,11 @@ ScenarioEngine::ScenarioEngine(WallClock clock) : clock_(std::move(clock)) {
 ScenarioEngine::~ScenarioEngine() = default;
 
 void ScenarioEngine::show(std::string_view document) {
-    engine_->showScenario(parseEngineScenario(document, clock_()));
+    EngineScenario scenario = parseEngineScenario(document, clock_());
+    if (scenario.systemPolicy) {
+        writer_->policy = scenario.systemPolicy;
+    }
+    engine_->showScenario(scenario);
 }
 
 } // namespace ventoral

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/privileged/PrivilegedWriteMode.h"
+#include "core/policy/SystemPolicy.h"
 #include "core/smc/FanLimits.h"
 #include "core/smc/SMCError.h"
 #include "core/telemetry/FanInfo.h"
@@ -18,6 +19,8 @@ using WriteCompletion = std::function<void(WriteResult)>;
 // show), then its outcome once.
 using CalibrationProgress = std::function<void(double fraction, const std::string& message)>;
 using CalibrationCompletion = std::function<void(const FanCalibrationOutcome& outcome)>;
+// The helper daemon's word on the machine's own fan policy; none where no daemon answers.
+using SystemPolicyReading = std::function<void(std::optional<PolicyStatus> status)>;
 
 // What the engine needs of the privileged writer; the one real implementation is
 // PrivilegedSMCWriter, and tests drive the engine with a fake.
@@ -34,6 +37,22 @@ public:
     // Measures a fan's limits by the same route as the writes; returns at once.
     virtual void calibrateFan(std::int64_t index, CalibrationProgress progress,
                               CalibrationCompletion completion) = 0;
+    // What the daemon runs for everyone, and who has each fan; answered on the main thread.
+    // Without a daemon there is no system policy.
+    virtual void readSystemPolicy(SystemPolicyReading done) {
+        if (done) {
+            done(std::nullopt);
+        }
+    }
+    // Makes `policy` the machine's own, through the daemon, which asks for an administrator.
+    virtual void setSystemPolicy(const SystemPolicy& policy, WriteCompletion completion) {
+        (void)policy;
+        if (completion) {
+            completion(SMCError::writeFailed(systemPolicyNeedsDaemon));
+        }
+    }
+    static constexpr const char* systemPolicyNeedsDaemon =
+        "The system default is kept by the fan control helper's daemon, which is not running";
 };
 
 } // namespace ventoral

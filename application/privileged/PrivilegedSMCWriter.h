@@ -90,6 +90,8 @@ public:
     void calibrateFan(std::int64_t index, CalibrationProgress progress,
                       CalibrationCompletion completion) override;
     // Asks a running calibration to stop; the fan goes back as it was.
+    void readSystemPolicy(SystemPolicyReading done) override;
+    void setSystemPolicy(const SystemPolicy& policy, WriteCompletion completion) override;
     void cancelCalibration();
     // Waits, at most that long, until a calibration in this process has put its fan back.
     void waitForCalibrationEnd(double timeoutSeconds);

@@ -52,6 +52,8 @@ DashboardModel::DashboardModel(FanViewModel& engine, PanelTheme& theme, QObject*
                        &FanViewModel::fanLimitsChanged,
                        &FanViewModel::fanAssignmentsChanged,
                        &FanViewModel::calibrationChanged,
+                       &FanViewModel::systemPolicyChanged,
+                       &FanViewModel::fansLeftToSystemDefaultChanged,
                        &FanViewModel::batteryHealthChanged,
                        &FanViewModel::powerTelemetryChanged}) {
         connect(&engine_, input, this, &DashboardModel::changed);
@@ -130,6 +132,18 @@ QVariant DashboardModel::linkedButton() const {
         {"symbol", QString::fromLatin1(linked ? "link" : "link.badge.plus")},
         {"symbolColor", Palette::color(linked ? ColorRole::teal : ColorRole::primary, scheme())},
         {"linked", linked}};
+}
+
+QVariantMap DashboardModel::systemDefault() const {
+    const SystemDefaultBanner banner =
+        Dashboard::systemDefaultBanner(engine_.systemPolicy(), engine_.fansLeftToSystemDefault());
+    return QVariantMap{{"shown", banner.shown},
+                       {"title", qtext(banner.title)},
+                       {"text", qtext(banner.text)},
+                       {"canLeave", banner.canLeave},
+                       {"makeTitle", text(DashboardText::makeSystemDefault)},
+                       {"makeTooltip", text(DashboardText::makeSystemDefaultTooltip)},
+                       {"leaveTitle", text(DashboardText::leaveToSystemDefault)}};
 }
 
 bool DashboardModel::showsAuthorizationBanner() const {
@@ -212,6 +226,8 @@ QVariantList DashboardModel::fanCards() const {
             {"followsIndex", static_cast<int>(Dashboard::fanFollowIndex(own, choices))},
             {"followsName", text(DashboardText::follows) + " " + qtext(card.name)},
             {"restoreTooltip", qtext(Dashboard::restoreTooltip(own.has_value()))},
+            {"systemPolicyNote",
+             qtext(Dashboard::systemPolicyNote(fan.id, engine_.systemPolicy()))},
             // The curve it follows of its own, which its card opens in the editor.
             {"ownCurveId", own && own->selection.kind() == ActivePresetSelection::Kind::custom
                                ? qtext(own->selection.customId().string())

@@ -29,6 +29,7 @@ class DashboardModel : public QObject {
     Q_PROPERTY(QVariant errorText READ errorText NOTIFY changed)
     Q_PROPERTY(QVariantList presetPills READ presetPills NOTIFY changed)
     Q_PROPERTY(QVariantList fanCards READ fanCards NOTIFY changed)
+    Q_PROPERTY(QVariantMap systemDefault READ systemDefault NOTIFY changed)
     Q_PROPERTY(QVariantList gauges READ gauges NOTIFY changed)
     Q_PROPERTY(
         QString sensorSearchText READ sensorSearchText WRITE setSensorSearchText NOTIFY changed)
@@ -55,6 +56,7 @@ public:
     QVariant errorText() const;
     QVariantList presetPills() const;
     QVariantList fanCards() const;
+    QVariantMap systemDefault() const;
     QVariantList gauges() const;
     QString sensorSearchText() const { return sensorSearchText_; }
     void setSensorSearchText(const QString& text);

@@ -266,6 +266,46 @@ std::vector<OverviewGauge> overviewGauges(double cpu, double gpu, bool gpuMeasur
             {"Battery Pack", "battery.100percent", batteryMeasured ? battery : absent, 20, 60}};
 }
 
+SystemDefaultBanner systemDefaultBanner(const std::optional<PolicyStatus>& status, bool leftToIt) {
+    SystemDefaultBanner banner;
+    if (!status) {
+        return banner;
+    }
+    banner.shown = true;
+    if (!status->inEffect) {
+        banner.title = text(DashboardText::noSystemDefault);
+        banner.text = text(DashboardText::noSystemDefaultText);
+        return banner;
+    }
+    banner.title = text(DashboardText::systemDefaultPrefix) + status->preset;
+    banner.canLeave = !leftToIt;
+    if (!status->pausedBecause.empty()) {
+        banner.text = text(DashboardText::systemDefaultPausedPrefix) + status->pausedBecause;
+    } else if (leftToIt) {
+        banner.text = text(DashboardText::systemDefaultLeft);
+    } else {
+        const auto runs =
+            std::count_if(status->fans.begin(), status->fans.end(),
+                          [](const auto& fan) { return fan.source == FanSource::policy; });
+        banner.text = text(DashboardText::systemDefaultRunsPrefix) + std::to_string(runs) + " of " +
+                      std::to_string(status->fans.size()) +
+                      (status->fans.size() == 1 ? " fan." : " fans.");
+    }
+    return banner;
+}
+
+std::string systemPolicyNote(std::int64_t fan, const std::optional<PolicyStatus>& status) {
+    if (!status) {
+        return {};
+    }
+    for (const PolicyFanStatus& each : status->fans) {
+        if (each.index == fan && each.source == FanSource::policy) {
+            return text(DashboardText::underSystemPolicyPrefix) + each.preset;
+        }
+    }
+    return {};
+}
+
 std::string noTrayNotice(std::string_view currentDesktop) {
     std::string notice = text(DashboardText::noTrayNotice);
     if (currentDesktop.find("GNOME") != std::string_view::npos) {

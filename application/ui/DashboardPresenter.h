@@ -3,6 +3,7 @@
 #include "application/privileged/PrivilegedWriteMode.h"
 #include "application/ui/Palette.h"
 #include "core/menubar/MenuBarLabel.h"
+#include "core/policy/SystemPolicy.h"
 #include "core/power/BatteryStateSnapshot.h"
 #include "core/presets/FanAssignment.h"
 #include "core/presets/PresetModel.h"
@@ -82,6 +83,21 @@ inline constexpr std::string_view ownSection = "Manual";
 inline constexpr std::string_view restoreOwnTooltip = "Give this fan back to its driver";
 inline constexpr std::string_view editOwnCurve = "Edit this fan's curve";
 inline constexpr std::string_view ownManual = "Manual speed";
+inline constexpr std::string_view systemDefaultPrefix = "System default: ";
+inline constexpr std::string_view noSystemDefault = "No system default";
+inline constexpr std::string_view noSystemDefaultText =
+    "Before anyone logs in, and once this application quits, the firmware runs the fans.";
+inline constexpr std::string_view systemDefaultRunsPrefix =
+    "Runs the fans from boot whenever no session holds them; now ";
+inline constexpr std::string_view systemDefaultLeft =
+    "This session has left its fans to it: choose a preset to take them back.";
+inline constexpr std::string_view systemDefaultPausedPrefix = "Paused: ";
+inline constexpr std::string_view makeSystemDefault = "Make this the system default";
+inline constexpr std::string_view makeSystemDefaultTooltip =
+    "Run the selected preset, your curves and each fan's own preset from boot, for everyone "
+    "(asks for an administrator's password)";
+inline constexpr std::string_view leaveToSystemDefault = "Leave fans to the system default";
+inline constexpr std::string_view underSystemPolicyPrefix = "Under the system default: ";
 } // namespace DashboardText
 
 // One choice of a fan card's "Follows" picker: none follows the active selection.
@@ -147,6 +163,15 @@ struct FanCardGrid {
     int columns = 1;
     double cardWidth = 0;
     friend bool operator==(const FanCardGrid&, const FanCardGrid&) = default;
+};
+
+// The machine's own fan policy on the cooling page; not shown where no daemon keeps one.
+struct SystemDefaultBanner {
+    bool shown = false;
+    std::string title;
+    std::string text;
+    bool canLeave = false; // "Leave fans to the system default"
+    friend bool operator==(const SystemDefaultBanner&, const SystemDefaultBanner&) = default;
 };
 
 // A fan whose limits are only assumed, and its calibration as it stands.
@@ -238,6 +263,11 @@ FanCalibrationBadge calibrationBadge(std::int64_t fanIndex,
 // the battery nor a sensor gave a temperature.
 std::vector<OverviewGauge> overviewGauges(double cpu, double gpu, bool gpuMeasured, double ane,
                                           bool aneMeasured, double battery, bool batteryMeasured);
+
+// `leftToIt`: this session left its fans to the system default.
+SystemDefaultBanner systemDefaultBanner(const std::optional<PolicyStatus>& status, bool leftToIt);
+// "Under the system default: Balanced" for a fan the policy runs now; empty for any other.
+std::string systemPolicyNote(std::int64_t fan, const std::optional<PolicyStatus>& status);
 
 // Why there is no tray item; `currentDesktop` is XDG_CURRENT_DESKTOP.
 std::string noTrayNotice(std::string_view currentDesktop);

@@ -142,6 +142,8 @@ public:
     }
     Q_INVOKABLE void setDashboardVisible(bool visible) { engine_.setDashboardVisible(visible); }
     Q_INVOKABLE void calibrateFan(qint64 index) { engine_.calibrateFan(index); }
+    Q_INVOKABLE void makeSystemDefault() { engine_.makeSystemDefault(); }
+    Q_INVOKABLE void leaveFansToSystemDefault() { engine_.leaveFansToSystemDefault(); }
     // `dark` null follows the desktop, as the tray does.
     Q_INVOKABLE QImage menuBarTrioImage(double pointSize, const QVariant& dark) const;
 

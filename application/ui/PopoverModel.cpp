@@ -26,15 +26,17 @@ PopoverModel::PopoverModel(FanViewModel& engine, PanelTheme& theme, Actions acti
                            QObject* parent)
     : QObject(parent), engine_(engine), theme_(theme), actions_(std::move(actions)),
       applicationId_(std::move(applicationId)), version_(std::move(version)) {
-    for (auto input : {&FanViewModel::batteryStateChanged, &FanViewModel::powerTelemetryChanged,
-                       &FanViewModel::batteryHealthChanged, &FanViewModel::activeSelectionChanged,
-                       &FanViewModel::isSimulatedModeChanged, &FanViewModel::fansChanged,
-                       &FanViewModel::cpuTemperatureChanged, &FanViewModel::gpuTemperatureChanged,
-                       &FanViewModel::hardwareFanCountChanged, &FanViewModel::isAuthorizedChanged,
-                       &FanViewModel::isAuthorizingChanged, &FanViewModel::safetyMessageChanged,
-                       &FanViewModel::customPresetsChanged, &FanViewModel::manualRPMChanged,
-                       &FanViewModel::isTogglingLowPowerModeChanged, &FanViewModel::sensorsChanged,
-                       &FanViewModel::isLowPowerModeAvailableChanged}) {
+    for (auto input :
+         {&FanViewModel::batteryStateChanged, &FanViewModel::powerTelemetryChanged,
+          &FanViewModel::batteryHealthChanged, &FanViewModel::activeSelectionChanged,
+          &FanViewModel::isSimulatedModeChanged, &FanViewModel::fansChanged,
+          &FanViewModel::cpuTemperatureChanged, &FanViewModel::gpuTemperatureChanged,
+          &FanViewModel::hardwareFanCountChanged, &FanViewModel::isAuthorizedChanged,
+          &FanViewModel::isAuthorizingChanged, &FanViewModel::safetyMessageChanged,
+          &FanViewModel::systemPolicyChanged, &FanViewModel::fansLeftToSystemDefaultChanged,
+          &FanViewModel::customPresetsChanged, &FanViewModel::manualRPMChanged,
+          &FanViewModel::isTogglingLowPowerModeChanged, &FanViewModel::sensorsChanged,
+          &FanViewModel::isLowPowerModeAvailableChanged}) {
         connect(&engine_, input, this, &PopoverModel::changed);
     }
     connect(&theme_, &PanelTheme::changed, this, &PopoverModel::changed);
@@ -100,6 +102,11 @@ double PopoverModel::coolingCircleOpacity(bool hovered) const {
 bool PopoverModel::showsAuthorizationPill() const {
     return Popover::showsAuthorizationPill(engine_.isSimulatedMode(), engine_.hardwareFanCount(),
                                            engine_.isAuthorized());
+}
+
+QString PopoverModel::systemDefaultText() const {
+    return QString::fromStdString(
+        Popover::systemDefaultText(engine_.systemPolicy(), engine_.fansLeftToSystemDefault()));
 }
 
 QString PopoverModel::safetyText() const {

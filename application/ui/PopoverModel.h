@@ -27,6 +27,7 @@ class PopoverModel : public QObject {
     Q_PROPERTY(QVariantMap cooling READ cooling NOTIFY changed)
     Q_PROPERTY(bool showsAuthorizationPill READ showsAuthorizationPill NOTIFY changed)
     Q_PROPERTY(QString safetyText READ safetyText NOTIFY changed)
+    Q_PROPERTY(QString systemDefaultText READ systemDefaultText NOTIFY changed)
     Q_PROPERTY(QVariantList builtinPills READ builtinPills NOTIFY changed)
     Q_PROPERTY(QVariantList customPills READ customPills NOTIFY changed)
     Q_PROPERTY(QVariant manualSlider READ manualSlider NOTIFY changed)
@@ -56,6 +57,7 @@ public:
     QVariantMap cooling() const;
     bool showsAuthorizationPill() const;
     QString safetyText() const;
+    QString systemDefaultText() const;
     QVariantList builtinPills() const;
     QVariantList customPills() const;
     QVariant manualSlider() const;

@@ -4,6 +4,7 @@
 #include "core/common/Format.h"
 #include "core/power/PowerFormatters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ventoral::Popover {
@@ -70,6 +71,24 @@ bool showsAuthorizationPill(bool isSimulatedMode, int hardwareFanCount, bool isA
 
 std::string safetyText(const std::optional<std::string>& safetyMessage) {
     return safetyMessage ? *safetyMessage : std::string(PopoverText::safetyFallback);
+}
+
+std::string systemDefaultText(const std::optional<PolicyStatus>& status, bool leftToIt) {
+    if (!status || !status->inEffect) {
+        return {};
+    }
+    if (leftToIt) {
+        return std::string(PopoverText::systemDefaultLeftPrefix) + status->preset;
+    }
+    const auto runs = std::count_if(status->fans.begin(), status->fans.end(), [](const auto& fan) {
+        return fan.source == FanSource::policy;
+    });
+    if (runs == 0) {
+        return {};
+    }
+    return std::string(PopoverText::systemDefaultRunsPrefix) + status->preset + ") runs " +
+           std::to_string(runs) + " of " + std::to_string(status->fans.size()) +
+           (status->fans.size() == 1 ? " fan" : " fans");
 }
 
 std::vector<PresetPill> builtinPills(const ActivePresetSelection& selection, ColorScheme scheme) {

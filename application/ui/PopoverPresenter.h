@@ -4,6 +4,7 @@
 #include "application/ui/Palette.h"
 #include "core/common/ApplicationId.h"
 #include "core/menubar/MenuBarLabel.h"
+#include "core/policy/SystemPolicy.h"
 #include "core/power/BatteryStateSnapshot.h"
 #include "core/power/PowerTelemetrySnapshot.h"
 #include "core/presets/PresetModel.h"
@@ -56,6 +57,8 @@ inline constexpr std::string_view highEnergyImpact = "High Energy Impact";
 inline constexpr std::string_view deletePreset = "Delete Preset";
 inline constexpr std::string_view applicationId = ApplicationId::name;
 inline constexpr std::string_view fallbackVersion = "v1.2.2";
+inline constexpr std::string_view systemDefaultLeftPrefix = "Fans left to the system default: ";
+inline constexpr std::string_view systemDefaultRunsPrefix = "System default (";
 } // namespace PopoverText
 
 // One item of the footer's menu.
@@ -131,6 +134,9 @@ CoolingHeader coolingHeader(const ActivePresetSelection& selection, bool isSimul
                             double gpuTemperature, bool hovered);
 bool showsAuthorizationPill(bool isSimulatedMode, int hardwareFanCount, bool isAuthorized);
 std::string safetyText(const std::optional<std::string>& safetyMessage);
+// "System default (Balanced) runs 4 of 7 fans" while the machine's own policy runs some fan, or
+// "Fans left to the system default: Balanced"; empty otherwise.
+std::string systemDefaultText(const std::optional<PolicyStatus>& status, bool leftToIt);
 std::vector<PresetPill> builtinPills(const ActivePresetSelection& selection, ColorScheme scheme);
 std::vector<PresetPill> customPills(const std::vector<CustomCurvePreset>& presets,
                                     const ActivePresetSelection& selection, ColorScheme scheme);

@@ -164,6 +164,9 @@ WriteStep FanController::submit(const FanCommand& command, const WriteGate& gate
     if (gate.calibratingFan == command.fan.id) {
         return step; // the measurement has the fan until it ends
     }
+    if (command.mode == FanMode::automatic && gate.systemPolicyFans.contains(command.fan.id)) {
+        return step;
+    }
     if (!gate.isAuthorized && gate.elevationUnavailable) {
         step.needsAuthorization = userInitiated && command.mode == FanMode::manual;
         return step;

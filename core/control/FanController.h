@@ -59,6 +59,9 @@ struct WriteGate {
     // Elevation was tried and is known not to be had: writes wait for authorization.
     bool elevationUnavailable = false;
     std::optional<std::int64_t> calibratingFan;
+    // Fans the machine's own policy runs: automatic control for one of them means leaving it
+    // there, so nothing is written.
+    std::set<std::int64_t> systemPolicyFans = {};
 };
 
 // What became of one command.

@@ -77,6 +77,32 @@ DashboardPage {
         }
     }
 
+    DashboardBanner {
+        objectName: "systemDefaultBanner"
+        visible: Dashboard.systemDefault.shown
+        symbol: "gearshape"
+        tint: Theme.palette.blue
+        fillOpacity: 0.08
+        borderOpacity: 0.22
+        title: Dashboard.systemDefault.title
+        text: Dashboard.systemDefault.text
+        Column {
+            spacing: 6
+            PanelButton {
+                objectName: "makeSystemDefault"
+                title: Dashboard.systemDefault.makeTitle
+                tooltip: Dashboard.systemDefault.makeTooltip
+                onClicked: Engine.makeSystemDefault()
+            }
+            PanelButton {
+                objectName: "leaveToSystemDefault"
+                visible: Dashboard.systemDefault.canLeave
+                title: Dashboard.systemDefault.leaveTitle
+                onClicked: Engine.leaveFansToSystemDefault()
+            }
+        }
+    }
+
     PresetSelector { width: parent.width }
 
     Grid {

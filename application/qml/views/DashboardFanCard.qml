@@ -103,6 +103,16 @@ Rectangle {
                         color: Theme.palette.secondary
                     }
                 }
+                ElidedLabel {
+                    objectName: "systemPolicyNote"
+                    visible: text !== ""
+                    width: parent.width
+                    text: root.card.systemPolicyNote !== undefined ? root.card.systemPolicyNote
+                                                                    : ""
+                    size: 10.5
+                    font.weight: Font.Medium
+                    color: Theme.palette.blue
+                }
             }
         }
         Row {

@@ -1,8 +1,10 @@
 import QtQuick
 import Ventoral 1.0
 
-// A red alert row of the popover: a symbol, its text and what may follow it.
+// An alert row of the popover, red unless told: a symbol, its text and what may follow it.
 Rectangle {
+    id: alert
+    property color tint: Theme.palette.red
     property alias symbol: alertIcon.name
     property alias text: alertText.text
     property alias textColor: alertText.color
@@ -10,7 +12,7 @@ Rectangle {
     width: parent ? parent.width : 304
     height: alertRow.implicitHeight + 16
     radius: 8
-    color: Theme.fade(Theme.palette.red, 0.12)
+    color: Theme.fade(tint, 0.12)
     Row {
         id: alertRow
         x: 8
@@ -21,7 +23,7 @@ Rectangle {
             id: alertIcon
             anchors.verticalCenter: parent.verticalCenter
             pointSize: 11
-            color: Theme.palette.red
+            color: alert.tint
         }
         PanelLabel {
             id: alertText

@@ -97,6 +97,15 @@ Column {
     }
 
     PopoverAlert {
+        objectName: "systemDefault"
+        visible: text !== ""
+        symbol: "gearshape"
+        text: Popover.systemDefaultText
+        tint: Theme.palette.blue
+        textColor: Theme.palette.blue
+    }
+
+    PopoverAlert {
         visible: Engine.isSafetyTripped
         symbol: "exclamationmark.triangle.fill"
         text: Popover.safetyText

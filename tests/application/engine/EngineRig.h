@@ -71,6 +71,21 @@ public:
         calibrationProgress = std::move(progress);
         calibrationDone = std::move(done);
     }
+    // What the daemon says of the system policy, and the policies the engine sent it.
+    std::optional<PolicyStatus> policy;
+    std::vector<SystemPolicy> policiesSet;
+    WriteResult policyOutcome;
+    void readSystemPolicy(SystemPolicyReading done) override {
+        if (done) {
+            done(policy);
+        }
+    }
+    void setSystemPolicy(const SystemPolicy& sent, WriteCompletion done) override {
+        policiesSet.push_back(sent);
+        if (done) {
+            done(policyOutcome);
+        }
+    }
 };
 
 // A curve from 30 % at 40 °C to 70 % at 90 °C on the CPU average.

@@ -248,6 +248,85 @@ TEST(FanWritePipeline, AFanAnotherProgramKeepsChangingIsLeftToItUntilAPresetIsCh
     EXPECT_TRUE(rig.contestedFans.empty());
 }
 
+// The machine's own policy runs fan 0; fan 1 is the firmware's.
+struct PolicyRig : Rig {
+    PolicyRig() {
+        PolicyStatus status{true, "Balanced", "", {}};
+        status.fans = {{0, "Fan 0", FanSource::policy, "Balanced", 2400.0f},
+                       {1, "Fan 1", FanSource::firmware, "Balanced", std::nullopt}};
+        writer.policy = status;
+        set("F0Md", 1); // the policy holds it manual
+        engine->refreshSystemPolicy(true);
+        QCoreApplication::processEvents();
+        engine->pollTelemetry(true);
+        writer.calls.clear();
+    }
+};
+
+TEST(EngineSystemDefault, AutomaticLeavesTheSystemPolicysFansToIt) {
+    PolicyRig rig;
+    ASSERT_TRUE(rig.engine->systemPolicy());
+    EXPECT_EQ(rig.engine->systemPolicy()->preset, "Balanced");
+    rig.engine->selectPreset(Selection::builtin(BuiltinPresetType::automatic));
+    rig.clock += 4s;
+    rig.engine->evaluatePresetRules(false);
+    EXPECT_EQ(writes(rig.writer, "mode 0"), 0) << "fan 0 stays under the system policy";
+    EXPECT_TRUE(rig.contestedFans.empty());
+    // A preset of the user's takes it.
+    rig.engine->selectPreset(Selection::builtin(BuiltinPresetType::max));
+    EXPECT_EQ(writes(rig.writer, "rpm 0"), 1);
+}
+
+TEST(EngineSystemDefault, LeavingTheFansWritesNoneUntilAPresetIsChosen) {
+    PolicyRig rig;
+    rig.engine->selectPreset(Selection::builtin(BuiltinPresetType::turbo));
+    EXPECT_EQ(writes(rig.writer, "rpm"), 2);
+    rig.writer.calls.clear();
+    rig.engine->leaveFansToSystemDefault();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.writer.restores, 1);
+    EXPECT_TRUE(rig.engine->fansLeftToSystemDefault());
+    rig.clock += 4s;
+    rig.engine->pollTelemetry(true);
+    rig.engine->evaluatePresetRules(false);
+    rig.engine->setManualRPM(5, 2000); // no such fan: still a choice of the user's
+    EXPECT_FALSE(rig.engine->fansLeftToSystemDefault());
+    rig.engine->leaveFansToSystemDefault();
+    rig.writer.calls.clear();
+    rig.engine->evaluatePresetRules(false);
+    EXPECT_TRUE(rig.writer.calls.empty());
+    rig.engine->selectPreset(Selection::builtin(BuiltinPresetType::max));
+    EXPECT_FALSE(rig.engine->fansLeftToSystemDefault());
+    EXPECT_EQ(writes(rig.writer, "rpm"), 2);
+}
+
+TEST(EngineSystemDefault, MakingItTheDefaultSendsTheUsersSettings) {
+    PolicyRig rig;
+    const CustomCurvePreset curve = testCurve();
+    rig.engine->saveCustomPreset(curve);
+    rig.engine->selectPreset(Selection::custom(curve.id));
+    rig.engine->setFanPreset(1, FanAssignment::manual(2500));
+    rig.engine->makeSystemDefault();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rig.writer.policiesSet.size(), 1u);
+    const SystemPolicy& sent = rig.writer.policiesSet.front();
+    EXPECT_EQ(sent.selection(), Selection::custom(curve.id));
+    EXPECT_TRUE(std::any_of(sent.customPresets.begin(), sent.customPresets.end(),
+                            [&](const CustomCurvePreset& p) { return p.id == curve.id; }));
+    EXPECT_EQ(sent.fanPresets, (FanAssignments{{"1", FanAssignment::manual(2500)}}));
+    // What the daemon will accept: the same document read back.
+    EXPECT_EQ(readSystemPolicy(toJson(sent).dump()).policy, sent);
+    EXPECT_FALSE(rig.engine->lastErrorMessage());
+
+    rig.writer.policyOutcome = SMCError::writeFailed(
+        "Not authorized to set the system's fan policy: that needs an administrator's password");
+    rig.engine->makeSystemDefault();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(rig.engine->lastErrorMessage());
+    EXPECT_NE(rig.engine->lastErrorMessage()->find("Not authorized to set the system's fan policy"),
+              std::string::npos);
+}
+
 TEST(EnginePresets, AStoredDocumentThatCannotBeUsedIsTold) {
     Rig rig;
     EXPECT_EQ(rig.engine->lastErrorMessage(), std::nullopt);

@@ -112,6 +112,58 @@ TEST(Dashboard, CoolingPageVisibility) {
     EXPECT_EQ(Dashboard::coolingSubtitle(true), "Virtual dual-fan thermal inertia simulation");
 }
 
+TEST(Dashboard, TheSystemDefaultAndTheFansItRuns) {
+    PolicyStatus running{true, "Balanced", "", {}};
+    running.fans = {{0, "GPU", FanSource::policy, "Balanced", 1200.0f},
+                    {1, "CPU", FanSource::client, "Balanced", std::nullopt},
+                    {2, "Rear", FanSource::firmware, "", std::nullopt}};
+    PolicyStatus paused = running;
+    paused.pausedBecause = "the machine is asleep";
+    PolicyStatus one{true, "Quiet desk", "", {{0, "Fan", FanSource::policy, "Quiet desk", {}}}};
+    struct Case {
+        const char* name;
+        std::optional<PolicyStatus> status;
+        bool leftToIt;
+        SystemDefaultBanner banner;
+    };
+    const std::vector<Case> cases{
+        {"no daemon", std::nullopt, false, {}},
+        {"a daemon without a policy",
+         PolicyStatus{},
+         false,
+         {true, "No system default",
+          "Before anyone logs in, and once this application quits, the firmware runs the fans.",
+          false}},
+        {"running",
+         running,
+         false,
+         {true, "System default: Balanced",
+          "Runs the fans from boot whenever no session holds them; now 1 of 3 fans.", true}},
+        {"one fan",
+         one,
+         false,
+         {true, "System default: Quiet desk",
+          "Runs the fans from boot whenever no session holds them; now 1 of 1 fan.", true}},
+        {"left to it",
+         running,
+         true,
+         {true, "System default: Balanced",
+          "This session has left its fans to it: choose a preset to take them back.", false}},
+        {"paused",
+         paused,
+         false,
+         {true, "System default: Balanced", "Paused: the machine is asleep", true}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Dashboard::systemDefaultBanner(c.status, c.leftToIt), c.banner) << c.name;
+    }
+    EXPECT_EQ(Dashboard::systemPolicyNote(0, running), "Under the system default: Balanced");
+    EXPECT_EQ(Dashboard::systemPolicyNote(1, running), ""); // a client's
+    EXPECT_EQ(Dashboard::systemPolicyNote(2, running), "");
+    EXPECT_EQ(Dashboard::systemPolicyNote(7, running), "");
+    EXPECT_EQ(Dashboard::systemPolicyNote(0, std::nullopt), "");
+}
+
 TEST(Dashboard, PresetPillsAndTheManualPill) {
     const CustomCurvePreset quiet(Uuid::random(), "Quiet", TargetSensorBinding::cpuAverage,
                                   {{Uuid::random(), 40, 20}}, true);

@@ -42,6 +42,31 @@ TEST(Popover, VersionAndHealthCapsule) {
     EXPECT_EQ(Popover::healthCapsule(health), std::nullopt);
 }
 
+TEST(Popover, TheSystemDefaultLine) {
+    PolicyStatus status{true, "Balanced", "", {}};
+    status.fans = {{0, "GPU", FanSource::policy, "Balanced", 1200.0f},
+                   {1, "CPU", FanSource::client, "Balanced", std::nullopt}};
+    PolicyStatus none = status;
+    none.fans[0].source = FanSource::firmware;
+    PolicyStatus one{true, "Max (Full Blast)", "", {{0, "Fan", FanSource::policy, "", {}}}};
+    struct Case {
+        std::optional<PolicyStatus> status;
+        bool leftToIt;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, false, ""},
+        {PolicyStatus{}, true, ""},
+        {status, false, "System default (Balanced) runs 1 of 2 fans"},
+        {one, false, "System default (Max (Full Blast)) runs 1 of 1 fan"},
+        {none, false, ""}, // it runs none of them now: nothing to say
+        {none, true, "Fans left to the system default: Balanced"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Popover::systemDefaultText(c.status, c.leftToIt), c.text) << c.text;
+    }
+}
+
 TEST(Popover, CoolingHeaderAndTheCpusColour) {
     const auto automatic = ActivePresetSelection::builtin(BuiltinPresetType::automatic);
     const auto silent = ActivePresetSelection::builtin(BuiltinPresetType::silent);

@@ -105,6 +105,9 @@ TEST(FanController, SlidersFollowTheReadings) {
 TEST(FanController, TheGateBeforeThePipeline) {
     const FanCommand manual{fan(0, 2000), 4000, FanMode::manual};
     const FanCommand handBack{fan(0, 2000), 1200, FanMode::automatic};
+    FanInfo held = fan(0, 2000);
+    held.mode = FanMode::manual;
+    const FanCommand takenHandBack{held, 1200, FanMode::automatic};
     const TimePoint now{};
     struct Case {
         const char* name;
@@ -137,6 +140,24 @@ TEST(FanController, TheGateBeforeThePipeline) {
          false},
         {"the fan is being measured", manual, {true, false, 0}, true, false, false},
         {"another fan is being measured", manual, {true, false, 3}, true, true, false},
+        {"automatic for a fan the system policy runs: left to it",
+         takenHandBack,
+         {true, false, std::nullopt, {0}},
+         true,
+         false,
+         false},
+        {"automatic for a fan the system policy does not run",
+         takenHandBack,
+         {true, false, std::nullopt, {1}},
+         true,
+         true,
+         false},
+        {"manual for a fan the system policy runs: the user's",
+         manual,
+         {true, false, std::nullopt, {0}},
+         true,
+         true,
+         false},
     };
     for (const Case& c : cases) {
         Rig rig;
