@@ -308,6 +308,10 @@ TEST(MetricsExposition, TheFleetDashboardAsksOnlyForExportedMetrics) {
     everything.systemWatts = 20;
     everything.adapterWatts = 30;
     everything.counters = MetricsSnapshot::Counters{};
+    everything.policy = MetricsSnapshot::Policy{true, "Balanced", false};
+    for (auto& fan : everything.fans) {
+        fan.source = "policy";
+    }
     const std::string exposition = formatExposition(everything);
     std::ifstream file(VENTORAL_SOURCE_DIR "/contrib/grafana/ventoral-fleet.json");
     const auto dashboard = nlohmann::json::parse(file);
