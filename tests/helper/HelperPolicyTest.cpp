@@ -65,17 +65,7 @@ protected:
         daemon = bus.startHelperDaemon(VENTORAL_HELPER_PATH, machine.root(), arguments);
         ASSERT_TRUE(daemon);
     }
-    // pwm_enable/pwm of fan 0 (the graphics card's) and the board's three.
-    std::vector<std::string> fans() {
-        std::vector<std::string> states{machine.read(gpu + "pwm1_enable") + "/" +
-                                        machine.read(gpu + "pwm1")};
-        for (int n = 1; n <= 3; ++n) {
-            const std::string i = std::to_string(n);
-            states.push_back(machine.read(board + "pwm" + i + "_enable") + "/" +
-                             machine.read(board + "pwm" + i));
-        }
-        return states;
-    }
+    std::vector<std::string> fans() { return nct6775DesktopFans(machine); }
     // A fan's duty, or -1 while the daemon is writing it (the fixture's files are not atomic).
     int duty(int fan) {
         const std::string state = fans()[static_cast<std::size_t>(fan)];
@@ -127,7 +117,6 @@ protected:
     std::unique_ptr<BackgroundProcess> daemon;
     const std::string policyFile = bus.rootPrefix() + "/etc/ventoral/policy.json";
     const std::string board = "devices/platform/nct6775.656/hwmon/hwmon2/";
-    const std::string gpu = "devices/pci0000:00/0000:00:01.1/0000:03:00.0/hwmon/hwmon1/";
 };
 
 TEST_F(HelperPolicy, TheDaemonAloneRunsThePolicyFromStartToStop) {

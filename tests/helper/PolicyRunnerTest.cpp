@@ -17,7 +17,6 @@ using namespace std::chrono_literals;
 using testing::SysfsFixture;
 
 const std::string board = "devices/platform/nct6775.656/hwmon/hwmon2/";
-const std::string gpu = "devices/pci0000:00/0000:00:01.1/0000:03:00.0/hwmon/hwmon1/";
 const std::string cpuFile = "devices/pci0000:00/0000:00:18.3/hwmon/hwmon0/temp1_input";
 
 SystemPolicy policyOf(const std::string& document) {
@@ -64,17 +63,7 @@ struct Desktop {
         now += later;
         runner->pass(now);
     }
-    // pwm_enable/pwm of fan 0 (the graphics card's) and the board's three.
-    std::vector<std::string> fans() {
-        std::vector<std::string> states{fixture.read(gpu + "pwm1_enable") + "/" +
-                                        fixture.read(gpu + "pwm1")};
-        for (int n = 1; n <= 3; ++n) {
-            const std::string i = std::to_string(n);
-            states.push_back(fixture.read(board + "pwm" + i + "_enable") + "/" +
-                             fixture.read(board + "pwm" + i));
-        }
-        return states;
-    }
+    std::vector<std::string> fans() { return testing::nct6775DesktopFans(fixture); }
     int duty(int fan) { return std::stoi(fans()[fan].substr(2)); }
 };
 

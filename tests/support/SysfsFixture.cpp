@@ -150,6 +150,17 @@ void nct6775Desktop(SysfsFixture& f) {
     nct6775DesktopNumbered(f, 0);
 }
 
+std::vector<std::string> nct6775DesktopFans(const SysfsFixture& f) {
+    const std::string gpu = "devices/pci0000:00/0000:00:01.1/0000:03:00.0/hwmon/hwmon1/";
+    const std::string board = "devices/platform/nct6775.656/hwmon/hwmon2/";
+    std::vector<std::string> states{f.read(gpu + "pwm1_enable") + "/" + f.read(gpu + "pwm1")};
+    for (int n = 1; n <= 3; ++n) {
+        const std::string i = std::to_string(n);
+        states.push_back(f.read(board + "pwm" + i + "_enable") + "/" + f.read(board + "pwm" + i));
+    }
+    return states;
+}
+
 void nct6775DesktopNumbered(SysfsFixture& f, int firstHwmon) {
     Attributes board{{"temp1_input", "34000"},
                      {"temp1_label", "SYSTIN"},

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace ventoral::testing {
 
@@ -45,6 +46,8 @@ private:
 // Machines used across the suites.
 void thinkpadLaptop(SysfsFixture& fixture);
 void nct6775Desktop(SysfsFixture& fixture);
+// Its fans' pwm_enable/pwm, fan 0 (the graphics card's) first, then the board's three.
+std::vector<std::string> nct6775DesktopFans(const SysfsFixture& fixture);
 // The same board with its hwmon folders numbered from `firstHwmon`, as after another boot.
 void nct6775DesktopNumbered(SysfsFixture& fixture, int firstHwmon);
 void applesmcLaptop(SysfsFixture& fixture);
