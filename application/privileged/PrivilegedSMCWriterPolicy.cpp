@@ -47,8 +47,10 @@ void PrivilegedSMCWriter::setSystemPolicy(const SystemPolicy& policy, WriteCompl
             self->complete(std::move(completion), SMCError::writeFailed(systemPolicyNeedsDaemon));
             return;
         }
-        const HelperDaemonRoute::Reply reply = self->daemonRoute_.call(
-            [&document](SMCHelperClient& client) { return client.SetSystemPolicy(document); });
+        const HelperDaemonRoute::Reply reply =
+            self->daemonRoute_.call([&document](SMCHelperClient& client) {
+                return client.SetSystemPolicyAfterPrompt(document);
+            });
         if (!reply.reached) {
             self->complete(std::move(completion), SMCError::writeFailed(systemPolicyNeedsDaemon));
         } else if (!reply.success) {

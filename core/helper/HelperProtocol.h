@@ -11,6 +11,8 @@ namespace ventoral::HelperProtocol {
 inline constexpr const char* busName = "com.tesvane.smchelper";
 inline constexpr const char* objectPath = "/com/tesvane/smchelper";
 inline constexpr const char* interfaceName = "com.tesvane.SMCHelperProtocol";
+// How long the daemon waits for polkit's answer, an administrator's prompt included.
+inline constexpr int promptSeconds = 60;
 
 // The polkit actions a caller needs: an active local session is allowed without a prompt, anyone
 // else needs an administrator's password. Ping and handing fans back need nothing.

@@ -1,5 +1,7 @@
 #include "helper/daemon/CallerCheck.h"
 
+#include "core/helper/HelperProtocol.h"
+
 #include <sdbus-c++/sdbus-c++.h>
 #include <syncstream>
 
@@ -12,7 +14,7 @@ constexpr const char* polkitPath = "/org/freedesktop/PolicyKit1/Authority";
 constexpr const char* polkitAuthority = "org.freedesktop.PolicyKit1.Authority";
 // A prompt in the caller's session may take a while to be answered.
 constexpr std::uint32_t allowUserInteraction = 1;
-constexpr auto promptTimeout = std::chrono::seconds(60);
+constexpr auto promptTimeout = std::chrono::seconds(HelperProtocol::promptSeconds);
 
 using AuthorizationResult = sdbus::Struct<bool, bool, std::map<std::string, std::string>>;
 
@@ -30,9 +32,13 @@ CallerCheck::~CallerCheck() = default;
 std::optional<bool> CallerCheck::known(const std::string& sender, const char* action) {
     std::lock_guard guard(lock_);
     auto it = answers_.find({sender, action});
-    if (it == answers_.end() ||
-        (!it->second.allowed &&
-         std::chrono::steady_clock::now() - it->second.at >= refusalLifetime)) {
+    if (it == answers_.end()) {
+        return std::nullopt;
+    }
+    const auto age = std::chrono::steady_clock::now() - it->second.at;
+    const bool askedEachTime = std::string_view(action) == HelperProtocol::Action::setSystemPolicy;
+    if ((!it->second.allowed && age >= refusalLifetime) ||
+        (askedEachTime && age >= askedEachTimeLifetime)) {
         return std::nullopt;
     }
     return it->second.allowed;

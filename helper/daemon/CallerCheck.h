@@ -21,8 +21,9 @@ namespace ventoral {
 // (root always may). Nothing waits for polkit: an answer comes back through the bus's event
 // loop, so a prompt nobody answers holds up only the request that needs it. An answer is kept
 // for the connection until it leaves the bus, so a steady stream of writes costs one check; a
-// refusal is asked again after a while, in case the user has since authenticated. Without
-// polkit on the bus, only root may.
+// refusal is asked again after a while, in case the user has since authenticated. Changing the
+// system policy is asked each time (polkit keeps an administrator's word for a few minutes
+// itself), not for as long as the connection lasts. Without polkit on the bus, only root may.
 class CallerCheck {
 public:
     using Verdict = std::function<void(bool allowed)>;
@@ -54,6 +55,8 @@ private:
         bool forgotten = false;
     };
     static constexpr std::chrono::seconds refusalLifetime{10};
+    // Long enough for the request that asked to be done.
+    static constexpr std::chrono::seconds askedEachTimeLifetime{10};
 
     std::unique_ptr<sdbus::IProxy> busDaemon_;
     std::unique_ptr<sdbus::IProxy> polkit_;

@@ -3,10 +3,12 @@
 #include "SMCHelperProtocolProxy.h"
 #include "core/helper/HelperProtocol.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <sdbus-c++/sdbus-c++.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace ventoral {
@@ -32,6 +34,19 @@ public:
         registerProxy();
     }
     ~SMCHelperClient() { unregisterProxy(); }
+
+    // SetSystemPolicy, waiting as long as the daemon waits for an administrator's password.
+    std::tuple<bool, std::string> SetSystemPolicyAfterPrompt(const std::string& document) {
+        bool succeeded = false;
+        std::string message;
+        getProxy()
+            .callMethod("SetSystemPolicy")
+            .onInterface(HelperProtocol::interfaceName)
+            .withTimeout(std::chrono::seconds(HelperProtocol::promptSeconds + 15))
+            .withArguments(document)
+            .storeResultsTo(succeeded, message);
+        return {succeeded, message};
+    }
 
 private:
     void onCalibrationProgress(const int64_t& index, const double& fraction,

@@ -36,14 +36,19 @@ print('held', flush=True)
 time.sleep(120)
 )py";
 
-// SetSystemPolicy with the document in the file given; prints "ok|message".
+// SetSystemPolicy with the document in each file given, on one connection, `pause` seconds
+// apart; prints "ok|message" for each.
 const char* const setScript = R"py(
-import sys, dbus
+import sys, time, dbus
 bus = dbus.SystemBus()
 helper = bus.get_object('com.tesvane.smchelper', '/com/tesvane/smchelper')
-ok, message = helper.SetSystemPolicy(open(sys.argv[1]).read(),
-                                     dbus_interface='com.tesvane.SMCHelperProtocol')
-print(f'{bool(ok)}|{message}')
+pause = float(sys.argv[1])
+for i, path in enumerate(sys.argv[2:]):
+    if i:
+        time.sleep(pause)
+    ok, message = helper.SetSystemPolicy(open(path).read(),
+                                         dbus_interface='com.tesvane.SMCHelperProtocol')
+    print(f'{bool(ok)}|{message}', flush=True)
 )py";
 
 const std::vector<std::string> asFound{"2/80", "5/91", "5/92", "5/93"};
@@ -103,12 +108,18 @@ protected:
             << process->errorOutput();
         return process;
     }
-    CommandResult setOverBus(const std::string& document) {
-        std::ofstream(scripts.path() + "/document.json") << document;
-        return runCommand({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                           "/usr/bin/python3", scripts.path() + "/set.py",
-                           scripts.path() + "/document.json"},
-                          {{"DBUS_SYSTEM_BUS_ADDRESS", bus.address()}});
+    // As an ordinary user, each document in turn on one connection, `pause` seconds apart.
+    CommandResult setOverBus(const std::vector<std::string>& documents, double pause = 0) {
+        std::vector<std::string> argv{"/usr/bin/setpriv",   "--reuid=65534",
+                                      "--regid=65534",      "--clear-groups",
+                                      "/usr/bin/python3",   scripts.path() + "/set.py",
+                                      std::to_string(pause)};
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            const std::string path = scripts.path() + "/document" + std::to_string(i) + ".json";
+            std::ofstream(path) << documents[i];
+            argv.push_back(path);
+        }
+        return runCommand(argv, {{"DBUS_SYSTEM_BUS_ADDRESS", bus.address()}});
     }
 
     PrivateBus bus;
@@ -286,7 +297,7 @@ TEST_F(HelperPolicy, OnlyAnAdministratorSetsThePolicyOverTheBus) {
         auto polkit = bus.startPolkit({HelperProtocol::Action::controlFans});
         ASSERT_TRUE(polkit);
         startDaemon();
-        const CommandResult refused = setOverBus(max);
+        const CommandResult refused = setOverBus({max});
         EXPECT_EQ(refused.out,
                   std::string("False|") + HelperProtocol::Reply::notAuthorizedForPolicy + "\n")
             << refused.err;
@@ -296,14 +307,18 @@ TEST_F(HelperPolicy, OnlyAnAdministratorSetsThePolicyOverTheBus) {
     auto polkit = bus.startPolkit({HelperProtocol::Action::setSystemPolicy});
     ASSERT_TRUE(polkit);
     startDaemon();
-    const CommandResult invalid = setOverBus(R"j({"manualSpeeds": {"1": -20}})j");
+    const CommandResult invalid = setOverBus({R"j({"manualSpeeds": {"1": -20}})j"});
     EXPECT_EQ(invalid.out, "False|The policy is not valid: manualSpeeds: fan 1: -20 is not a "
                            "speed\n")
         << invalid.err;
     EXPECT_FALSE(std::filesystem::exists(policyFile));
 
-    const CommandResult set = setOverBus(max);
-    EXPECT_EQ(set.out, "True|\n") << set.err;
+    // polkit is asked each time, not once for the connection: it keeps an administrator's
+    // word for a few minutes by itself.
+    const int checks = bus.polkitChecks();
+    const CommandResult set = setOverBus({balanced, max}, 11);
+    EXPECT_EQ(set.out, "True|\nTrue|\n") << set.err;
+    EXPECT_EQ(bus.polkitChecks() - checks, 2);
     std::ifstream installed(policyFile);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(installed), {}), max);
     EXPECT_TRUE(fansBecome({"1/255", "1/255", "1/255", "1/255"})) << daemon->errorOutput();
