@@ -33,6 +33,9 @@ inline constexpr const char* path = "/etc/ventoral/policy.json";
 inline constexpr const char* name = "policy.json";
 // More than any real policy: a file this large is not one.
 inline constexpr std::size_t sizeLimit = 1 << 20;
+inline std::string tooLarge() {
+    return "larger than " + std::to_string(sizeLimit >> 10) + " KiB";
+}
 } // namespace SystemPolicyFile
 
 namespace SystemPolicyMember {

@@ -63,6 +63,7 @@ void Guardian::retryUnreturned() {
         return;
     }
     retriesSkipped_ = 0;
+    auto turn = custody_.takeTurn(); // nobody takes the fan between its release and its return
     const auto held = custody_.release(FanCustody::unreturned);
     if (held.empty()) {
         retryEvery_ = 1;
@@ -70,6 +71,7 @@ void Guardian::retryUnreturned() {
     }
     const auto handedBack = smc_.handBackFans(held, false);
     keepUnreturned(held, handedBack);
+    turn.unlock();
     report(handedBack, "an earlier hand-back of it had failed");
     retryEvery_ = handedBack.size() == held.size() ? 1 : std::min(retryEvery_ * 2, maxRetryEvery);
 }
@@ -82,17 +84,25 @@ void Guardian::keepUnreturned(const std::vector<std::int64_t>& tried,
     }
 }
 
-std::vector<std::int64_t> Guardian::handBackEverything(const HandBackCause& cause) {
+std::vector<std::int64_t>
+Guardian::handBackEverything(const HandBackCause& cause,
+                             const std::function<void(const std::vector<std::int64_t>&)>& first) {
     if (links_.cancelCalibration) {
         links_.cancelCalibration();
     }
+    // The system policy takes no fan between its release and its return.
+    auto turn = custody_.takeTurn();
     const FanCustody::Holdings held = custody_.releaseAll();
     std::vector<std::int64_t> fans;
     for (const auto& [client, its] : held) {
         fans.insert(fans.end(), its.begin(), its.end());
     }
+    if (first) {
+        first(fans);
+    }
     auto handedBack = smc_.handBackFans(fans, true);
     keepUnreturned(fans, handedBack);
+    turn.unlock();
     counters_.handedBack(cause.kind, handedBack.size());
     report(handedBack, cause.logged);
     // Told before the sleep delay goes: sleep waits for nothing after that.
@@ -102,7 +112,9 @@ std::vector<std::int64_t> Guardian::handBackEverything(const HandBackCause& caus
 }
 
 void Guardian::thermalHandBack() {
-    hold_.hold(handBackEverything(HandBackCause::tooHot()));
+    // Held before they go back, so that nothing takes them again meanwhile.
+    handBackEverything(HandBackCause::tooHot(),
+                       [this](const std::vector<std::int64_t>& fans) { hold_.hold(fans); });
 }
 
 void Guardian::updateInhibitor(bool rememberRefusal) {

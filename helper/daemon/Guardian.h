@@ -59,8 +59,11 @@ public:
     // A bus client left: the fans it held go back.
     void clientLeft(const std::string& client);
     // Every fan this program took over goes back as it was; the fans it holds for clients
-    // where the controller remembers nothing. Returns the fans handed back.
-    std::vector<std::int64_t> handBackEverything(const HandBackCause& cause);
+    // where the controller remembers nothing. `first` is told the fans before they go back.
+    // Returns the fans handed back.
+    std::vector<std::int64_t>
+    handBackEverything(const HandBackCause& cause,
+                       const std::function<void(const std::vector<std::int64_t>&)>& first = {});
     // The backstop: everything back, and kept there until the CPU has cooled.
     void thermalHandBack();
     // Tries again the fans whose hand-back failed, less often each time it fails again (from

@@ -326,6 +326,8 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
         readings = std::make_unique<MachineReadings>(smc, policy->sysfsRoot);
         runner = std::make_unique<PolicyRunner>(smc, guardian.custody(), hold, readings->readings(),
                                                 log);
+        // Fans the policy holds delay sleep as a client's do, so they go back first.
+        runner->custodyChanged = [&guardian] { guardian.updateInhibitor(); };
         policyRunner = runner.get();
     }
     GuardianBus bus(connection);
@@ -385,6 +387,10 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
                                          const std::string& sender) -> HelperRequests::Result {
             if (!callers.known(sender, Action::setSystemPolicy).value_or(false)) {
                 return {false, HelperProtocol::Reply::notAuthorizedForPolicy};
+            }
+            if (document.size() > SystemPolicyFile::sizeLimit) {
+                return {false,
+                        HelperProtocol::Reply::invalidPolicyPrefix + SystemPolicyFile::tooLarge()};
             }
             const PolicyReading reading = readSystemPolicy(document);
             if (!reading.policy) {

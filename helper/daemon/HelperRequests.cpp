@@ -132,11 +132,17 @@ HelperRequests::Result HelperRequests::setFanMode(std::int64_t index, std::int64
             return refused(*refusal);
         }
     }
-    // A fan the system policy runs goes back to it rather than to the firmware.
-    if (!manual && isFanIndex(index) && keepForPolicy &&
-        !keepForPolicy({index}, custody_.holder(index).value_or(sender)).empty()) {
-        custodyChanged_();
-        return {true, {}};
+    // A fan its caller held goes back to the system policy where it runs the fan, rather than
+    // to the firmware; another client's goes back as before, for anyone may ask that.
+    if (!manual && isFanIndex(index) && keepForPolicy) {
+        const auto holder = custody_.holder(index);
+        if (holder == FanCustody::systemPolicy) {
+            return {true, {}};
+        }
+        if (holder == sender && !keepForPolicy({index}, sender).empty()) {
+            custodyChanged_();
+            return {true, {}};
+        }
     }
     auto turn = custody_.takeTurn(); // the system policy writes nothing over it meanwhile
     const bool succeeded = smc_.setFanMode(index, mode);

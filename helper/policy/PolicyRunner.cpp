@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <syncstream>
+#include <utility>
 
 namespace ventoral {
 PolicyRunner::PolicyRunner(DirectSMCOperator& smc, FanCustody& custody, ThermalHold& hold,
@@ -15,20 +16,33 @@ void PolicyRunner::say(const std::string& line) {
     std::osyncstream(log_) << "VentoralHelper: " << line << "\n" << std::flush;
 }
 
+void PolicyRunner::tellCustodyChange(std::unique_lock<std::mutex>& guard) {
+    const bool changed = std::exchange(custodyChanged_, false);
+    guard.unlock();
+    if (changed && custodyChanged) {
+        custodyChanged();
+    }
+}
+
 void PolicyRunner::install(std::optional<SystemPolicy> policy) {
-    std::lock_guard guard(mutex_);
+    std::unique_lock guard(mutex_);
+    // An administrator reading it again takes back the fans left to another program.
+    contested_.clear();
+    if (controller_) {
+        controller_->pipeline().releaseContestedFans();
+    }
     if (policy_ == policy) {
         return;
     }
     policy_ = std::move(policy);
-    watchdog_ = {};
+    // The watchdog's trip stands until the CPU has cooled, whatever the policy.
     governed_.clear();
     targets_.clear();
-    contested_.clear();
     if (!policy_) {
         controller_.reset();
         presets_.reset();
         handBackHeld("the system policy was removed");
+        tellCustodyChange(guard);
         return;
     }
     auto store = std::make_shared<InMemoryDefaultsStore>();
@@ -64,7 +78,12 @@ bool PolicyRunner::readingsSettled(const TelemetrySnapshot& snapshot, const Cont
 }
 
 void PolicyRunner::pass(Clock::time_point now, std::optional<std::int64_t> calibrating) {
-    std::lock_guard guard(mutex_);
+    std::unique_lock guard(mutex_);
+    passLocked(now, calibrating);
+    tellCustodyChange(guard);
+}
+
+void PolicyRunner::passLocked(Clock::time_point now, std::optional<std::int64_t> calibrating) {
     if (!policy_ || asleep_) {
         return;
     }
@@ -118,18 +137,19 @@ void PolicyRunner::write(const FanCommand& command, Clock::time_point, TimePoint
     if (holder && !ours) {
         return; // a client's, or one whose hand-back is being retried
     }
-    if (command.mode == FanMode::automatic) {
+    const bool held = command.mode == FanMode::manual &&
+                      hold_.refusal(fan, [this] { return smc_.readNumber(SMCKey::cpuPackage); });
+    if (command.mode == FanMode::automatic || held) {
+        // The backstop keeps a held fan automatic until the CPU has cooled.
         if (ours && !smc_.handBackFans({fan}, false).empty()) {
             custody_.noteAutomatic(fan);
+            custodyChanged_ = true;
             targets_.erase(fan);
-            say("handed fan " + std::to_string(fan) +
-                " back: the system policy leaves it to "
-                "the firmware");
+            say("handed fan " + std::to_string(fan) + " back: " +
+                (held ? "the CPU has not cooled since the backstop"
+                      : "the system policy leaves it to the firmware"));
         }
         return;
-    }
-    if (hold_.refusal(fan, [this] { return smc_.readNumber(SMCKey::cpuPackage); })) {
-        return; // the backstop keeps it automatic until the CPU has cooled
     }
     FanWritePipeline& pipeline = controller_->pipeline();
     if (!ours) {
@@ -157,8 +177,9 @@ void PolicyRunner::write(const FanCommand& command, Clock::time_point, TimePoint
             say(notice);
         }
     }
-    if (written || smc_.isTakenOver(fan)) {
+    if (!ours && (written || smc_.isTakenOver(fan))) {
         custody_.noteManualIfUnheld(fan, FanCustody::systemPolicy);
+        custodyChanged_ = true;
     }
 }
 
@@ -212,6 +233,7 @@ void PolicyRunner::handBackHeld(const std::string& why) {
     if (held.empty()) {
         return;
     }
+    custodyChanged_ = true;
     const std::vector<std::int64_t> back = smc_.handBackFans(held, false);
     for (std::int64_t fan : back) {
         say("handed fan " + std::to_string(fan) + " back: " + why);

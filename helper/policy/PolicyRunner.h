@@ -48,12 +48,16 @@ public:
     std::vector<std::int64_t> keep(const std::vector<std::int64_t>& fans, const std::string& from);
     // Told when a pass should come soon: a fan came to the policy.
     std::function<void()> wake;
+    // Told, with no lock held, after the policy took fans or gave them back (the sleep delay
+    // follows who holds what).
+    std::function<void()> custodyChanged;
     // Before sleep: no pass takes a fan until `resume`.
     void suspend();
     void resume(Clock::time_point now);
     PolicyStatus status();
 
 private:
+    void passLocked(Clock::time_point now, std::optional<std::int64_t> calibrating);
     // Every fan the policy holds goes back as it was.
     void handBackHeld(const std::string& why);
     // Whether a reading that trips something may be trusted now.
@@ -62,6 +66,8 @@ private:
     void write(const FanCommand& command, Clock::time_point now, TimePoint readAt,
                std::optional<std::int64_t> calibrating);
     void say(const std::string& line);
+    // Tells `custodyChanged` once the lock is let go, when the custody changed meanwhile.
+    void tellCustodyChange(std::unique_lock<std::mutex>& guard);
 
     DirectSMCOperator& smc_;
     FanCustody& custody_;
@@ -81,6 +87,7 @@ private:
     std::vector<ThermalSensor> sensors_;    // as the last pass read them
     std::set<std::string> sensorsBeforeSleep_;
     std::set<std::int64_t> contested_; // already said to be left to another program
+    bool custodyChanged_ = false;
 };
 
 } // namespace ventoral

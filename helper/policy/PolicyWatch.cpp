@@ -51,10 +51,11 @@ void PolicyWatch::watchFolder() {
         return;
     }
     const std::string folder = std::filesystem::path(path_).parent_path().string();
-    // Renames in (an atomic install), writes closed, removals, and the folder itself going.
+    // Renames in (an atomic install), writes closed, removals, and the folder itself going; not
+    // a creation, whose writing is not done yet.
     watch_ = ::inotify_add_watch(inotify_, folder.c_str(),
-                                 IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE |
-                                     IN_DELETE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
+                                 IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
+                                     IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
     if (watch_ >= 0) {
         reload_ = true; // it may have come with its folder
     }

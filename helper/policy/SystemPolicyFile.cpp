@@ -38,8 +38,7 @@ PolicyFileReading readSystemPolicyFile(const std::string& path) {
     } else {
         const WholeFile whole = readWholeFile(fd, SystemPolicyFile::sizeLimit);
         if (whole.tooLarge) {
-            file = unusable("larger than " + std::to_string(SystemPolicyFile::sizeLimit >> 10) +
-                            " KiB");
+            file = unusable(SystemPolicyFile::tooLarge());
         } else if (!whole.bytes) {
             file = unusable(std::string("cannot be read: ") + std::strerror(whole.error));
         } else {

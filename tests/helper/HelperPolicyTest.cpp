@@ -233,16 +233,28 @@ TEST_F(HelperPolicy, SleepHandsEveryFanBackAndResumeTakesThemAgain) {
                        .exitStatus == 0;
         },
         15));
+    auto inhibitors = [&] {
+        return runCommand({"/usr/bin/busctl", "--address=" + bus.address(), "call",
+                           "org.freedesktop.login1", "/org/freedesktop/login1",
+                           "org.freedesktop.login1.Manager", "ListInhibitors"})
+            .out;
+    };
     writePolicy(max);
     startDaemon();
     ASSERT_TRUE(fansBecome({"1/255", "1/255", "1/255", "1/255"})) << daemon->errorOutput();
+    // With no client at all, the policy's fans delay sleep until they are back.
+    EXPECT_TRUE(waitUntil([&] { return inhibitors().rfind("a(ssssuu) 1 ", 0) == 0; }, 5))
+        << inhibitors();
 
     ASSERT_TRUE(sleep(true));
     EXPECT_TRUE(fansBecome(asFound));
+    EXPECT_TRUE(waitUntil([&] { return inhibitors() == "a(ssssuu) 0\n"; }, 5)) << inhibitors();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // no pass takes them meanwhile
     EXPECT_EQ(fans(), asFound);
     ASSERT_TRUE(sleep(false));
     EXPECT_TRUE(fansBecome({"1/255", "1/255", "1/255", "1/255"})) << daemon->errorOutput();
+    EXPECT_TRUE(waitUntil([&] { return inhibitors().rfind("a(ssssuu) 1 ", 0) == 0; }, 5))
+        << inhibitors();
 }
 
 // contrib/'s playbook, run on this machine against a throwaway root: it checks the policy with

@@ -113,7 +113,8 @@ TEST(MetricsExposition, ThePolicyAndWhoHasEachFan) {
                           "source=\"client\"} 1"))
         << text;
     s.policy->paused = true; // the watchdog, or sleep
-    EXPECT_TRUE(has(formatExposition(s), "ventoral_system_policy_info{preset=\"Max (Full Blast)\"} 0"));
+    EXPECT_TRUE(
+        has(formatExposition(s), "ventoral_system_policy_info{preset=\"Max (Full Blast)\"} 0"));
     s.policy = MetricsSnapshot::Policy{};
     text = formatExposition(s);
     EXPECT_TRUE(has(text, "ventoral_system_policy_active 0"));

@@ -161,6 +161,27 @@ TEST(PolicyRunner, AfterAResumeMissingOrAbsurdReadingsWaitForTheSensors) {
     EXPECT_EQ(desk.fans()[1].substr(0, 2), "1/");
 }
 
+TEST(PolicyRunner, AFanTheBackstopHoldsGoesBackUntilTheCPUHasCooled) {
+    Desktop desk;
+    int changes = 0;
+    desk.runner->custodyChanged = [&] { ++changes; };
+    desk.runner->install(policyOf(max)); // full speed: the watchdog has nothing to add
+    desk.pass();
+    EXPECT_EQ(desk.duty(1), 255);
+    EXPECT_EQ(changes, 1); // the sleep delay follows the policy's fans
+    desk.cpu("97000");
+    desk.hold.hold({1});
+    desk.pass();
+    EXPECT_EQ(desk.fans()[1], asFound[1]);
+    EXPECT_EQ(desk.duty(2), 255);
+    EXPECT_EQ(changes, 2);
+    desk.pass();
+    EXPECT_EQ(desk.fans()[1], asFound[1]) << "not taken again while hot";
+    desk.cpu("80000");
+    desk.pass();
+    EXPECT_EQ(desk.duty(1), 255);
+}
+
 TEST(PolicyRunner, TheWatchdogHandsBackUntilTheCPUHasCooled) {
     Desktop desk;
     desk.runner->install(policyOf(balanced));
@@ -171,6 +192,10 @@ TEST(PolicyRunner, TheWatchdogHandsBackUntilTheCPUHasCooled) {
     EXPECT_EQ(desk.runner->status().pausedBecause.rfind("Thermal Watchdog: CPU hit 96.0", 0), 0u)
         << desk.runner->status().pausedBecause;
     desk.cpu("90000");
+    desk.pass();
+    EXPECT_EQ(desk.fans(), asFound);
+    // A new policy does not end the trip: the CPU has not cooled yet.
+    desk.runner->install(policyOf(max));
     desk.pass();
     EXPECT_EQ(desk.fans(), asFound);
     desk.cpu("80000");
