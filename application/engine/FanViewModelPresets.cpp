@@ -187,6 +187,7 @@ void FanViewModel::checkSafetyWatchdog() {
 void FanViewModel::selectPreset(const ActivePresetSelection& selection) {
     releaseContestedFans();
     publish(fansLeftToSystemDefault_, false); // a choice takes the fans back
+    refreshSystemPolicy(true);
     publish(activeSelection_, selection);
     collaborators_.presetManager.setActiveSelection(selection);
     if (!selection.isAutomatic() && !isSimulatedMode_.value && latestSnapshot_ &&

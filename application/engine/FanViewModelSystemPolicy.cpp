@@ -17,8 +17,15 @@ void FanViewModel::refreshSystemPolicy(bool immediately) {
     systemPolicyReadAt_ = at;
     collaborators_.writer.readSystemPolicy(
         onMainThread([](FanViewModel& self, std::optional<PolicyStatus> status) {
-            if (!self.isSimulatedMode_.value) {
-                self.publish(self.systemPolicy_, std::move(status));
+            if (self.isSimulatedMode_.value) {
+                return;
+            }
+            const bool none = !status || !status->inEffect;
+            self.publish(self.systemPolicy_, std::move(status));
+            // With no system default to leave them to, the fans are this session's again.
+            if (none && self.fansLeftToSystemDefault_.value) {
+                self.publish(self.fansLeftToSystemDefault_, false);
+                self.evaluatePresetRules(false);
             }
         }));
 }

@@ -9,8 +9,12 @@ void FanViewModel::writeFan(const FanCommand& command, bool userInitiated) {
                    calibration_.value.running ? std::optional(calibration_.value.index)
                                               : std::nullopt};
     if (systemPolicy_.value) {
+        // Unless this session set the fan since the daemon last said who has it.
+        const auto& written = controller_.pipeline().lastWrittenState();
         for (const PolicyFanStatus& fan : systemPolicy_.value->fans) {
-            if (fan.source == FanSource::policy) {
+            const auto ours = written.find(fan.index);
+            if (fan.source == FanSource::policy &&
+                (ours == written.end() || ours->second.mode != FanMode::manual)) {
                 gate.systemPolicyFans.insert(fan.index);
             }
         }

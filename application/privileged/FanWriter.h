@@ -53,6 +53,9 @@ public:
     }
     static constexpr const char* systemPolicyNeedsDaemon =
         "The system default is kept by the fan control helper's daemon, which is not running";
+    static constexpr const char* systemPolicyNoAnswer =
+        "The fan control helper's daemon did not answer in time: the system default may not "
+        "have changed";
 };
 
 } // namespace ventoral

@@ -285,6 +285,7 @@ void PrivilegedSMCWriter::restoreAllFansToAutoSynchronously(double timeoutSecond
 void PrivilegedSMCWriter::drain() {
     busQueue_.drain();
     writerQueue_.drain();
+    policyQueue_.drain();
     busQueue_.drain();
     unitStatus_.drain();
 }

@@ -144,6 +144,9 @@ private:
     // Last: torn down first, so no job outlives what it uses.
     SerialQueue busQueue_{"com.tesvane.smcwriter.bus"};
     SerialQueue writerQueue_{"com.tesvane.smcwriter.serial"};
+    // Setting the system policy may wait for an administrator's password: on its own queue and
+    // connection, so that fan writes go on meanwhile.
+    SerialQueue policyQueue_{"com.tesvane.smcwriter.policy"};
 };
 
 // This process's platform for the writer, over `smc` (which must outlive the writer).

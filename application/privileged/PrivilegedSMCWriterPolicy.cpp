@@ -37,27 +37,32 @@ void PrivilegedSMCWriter::readSystemPolicy(SystemPolicyReading done) {
 
 void PrivilegedSMCWriter::setSystemPolicy(const SystemPolicy& policy, WriteCompletion completion) {
     std::weak_ptr<PrivilegedSMCWriter> weak = weak_from_this();
-    busQueue_.async([weak, document = toJson(policy).dump(),
-                     completion = std::move(completion)]() mutable {
+    policyQueue_.async([weak, document = toJson(policy).dump(),
+                        completion = std::move(completion)]() mutable {
         auto self = weak.lock();
         if (!self) {
             return;
         }
-        if (!self->shouldAttemptDaemon()) {
+        auto connection = self->shouldAttemptDaemon() && self->platform_.systemBus
+                              ? self->platform_.systemBus()
+                              : nullptr;
+        if (!connection) {
             self->complete(std::move(completion), SMCError::writeFailed(systemPolicyNeedsDaemon));
             return;
         }
-        const HelperDaemonRoute::Reply reply =
-            self->daemonRoute_.call([&document](SMCHelperClient& client) {
-                return client.SetSystemPolicyAfterPrompt(document);
-            });
-        if (!reply.reached) {
-            self->complete(std::move(completion), SMCError::writeFailed(systemPolicyNeedsDaemon));
-        } else if (!reply.success) {
-            self->complete(std::move(completion), SMCError::writeFailed(reply.message));
-        } else {
-            self->complete(std::move(completion), std::nullopt);
+        WriteResult result;
+        try {
+            SMCHelperClient client(*connection);
+            const auto [succeeded, message] = client.SetSystemPolicyAfterPrompt(document);
+            if (!succeeded) {
+                result = SMCError::writeFailed(message);
+            }
+        } catch (const sdbus::Error& error) {
+            result = SMCError::writeFailed(error.getName() == "org.freedesktop.DBus.Error.NoReply"
+                                               ? std::string(systemPolicyNoAnswer)
+                                               : std::string(systemPolicyNeedsDaemon));
         }
+        self->complete(std::move(completion), result);
     });
 }
 

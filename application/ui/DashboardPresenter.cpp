@@ -287,9 +287,11 @@ SystemDefaultBanner systemDefaultBanner(const std::optional<PolicyStatus>& statu
         const auto runs =
             std::count_if(status->fans.begin(), status->fans.end(),
                           [](const auto& fan) { return fan.source == FanSource::policy; });
-        banner.text = text(DashboardText::systemDefaultRunsPrefix) + std::to_string(runs) + " of " +
-                      std::to_string(status->fans.size()) +
-                      (status->fans.size() == 1 ? " fan." : " fans.");
+        const std::size_t fans = status->fans.size();
+        banner.text = text(DashboardText::systemDefaultRunsPrefix) +
+                      (fans == 1 ? (runs ? "It runs the fan now." : "It does not run the fan now.")
+                                 : "It runs " + std::to_string(runs) + " of the " +
+                                       std::to_string(fans) + " fans now.");
     }
     return banner;
 }

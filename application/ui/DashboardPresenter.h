@@ -88,7 +88,7 @@ inline constexpr std::string_view noSystemDefault = "No system default";
 inline constexpr std::string_view noSystemDefaultText =
     "Before anyone logs in, and once this application quits, the firmware runs the fans.";
 inline constexpr std::string_view systemDefaultRunsPrefix =
-    "Runs the fans from boot whenever no session holds them; now ";
+    "Runs the fans from boot whenever no session holds them. ";
 inline constexpr std::string_view systemDefaultLeft =
     "This session has left its fans to it: choose a preset to take them back.";
 inline constexpr std::string_view systemDefaultPausedPrefix = "Paused: ";
@@ -97,7 +97,7 @@ inline constexpr std::string_view makeSystemDefaultTooltip =
     "Run the selected preset, your curves and each fan's own preset from boot, for everyone "
     "(asks for an administrator's password)";
 inline constexpr std::string_view leaveToSystemDefault = "Leave fans to the system default";
-inline constexpr std::string_view underSystemPolicyPrefix = "Under the system default: ";
+inline constexpr std::string_view underSystemPolicyPrefix = "Run by the system default: ";
 } // namespace DashboardText
 
 // One choice of a fan card's "Follows" picker: none follows the active selection.
@@ -266,7 +266,7 @@ std::vector<OverviewGauge> overviewGauges(double cpu, double gpu, bool gpuMeasur
 
 // `leftToIt`: this session left its fans to the system default.
 SystemDefaultBanner systemDefaultBanner(const std::optional<PolicyStatus>& status, bool leftToIt);
-// "Under the system default: Balanced" for a fan the policy runs now; empty for any other.
+// "Run by the system default: Balanced" for a fan the policy runs now; empty for any other.
 std::string systemPolicyNote(std::int64_t fan, const std::optional<PolicyStatus>& status);
 
 // Why there is no tray item; `currentDesktop` is XDG_CURRENT_DESKTOP.

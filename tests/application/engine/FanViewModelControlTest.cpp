@@ -272,9 +272,12 @@ TEST(EngineSystemDefault, AutomaticLeavesTheSystemPolicysFansToIt) {
     rig.engine->evaluatePresetRules(false);
     EXPECT_EQ(writes(rig.writer, "mode 0"), 0) << "fan 0 stays under the system policy";
     EXPECT_TRUE(rig.contestedFans.empty());
-    // A preset of the user's takes it.
+    // A preset of the user's takes it; Automatic then hands it back, though the daemon's last
+    // word still has it under the policy.
     rig.engine->selectPreset(Selection::builtin(BuiltinPresetType::max));
     EXPECT_EQ(writes(rig.writer, "rpm 0"), 1);
+    rig.engine->selectPreset(Selection::builtin(BuiltinPresetType::automatic));
+    EXPECT_EQ(writes(rig.writer, "mode 0 0"), 1);
 }
 
 TEST(EngineSystemDefault, LeavingTheFansWritesNoneUntilAPresetIsChosen) {
@@ -296,6 +299,15 @@ TEST(EngineSystemDefault, LeavingTheFansWritesNoneUntilAPresetIsChosen) {
     rig.engine->evaluatePresetRules(false);
     EXPECT_TRUE(rig.writer.calls.empty());
     rig.engine->selectPreset(Selection::builtin(BuiltinPresetType::max));
+    EXPECT_FALSE(rig.engine->fansLeftToSystemDefault());
+    EXPECT_EQ(writes(rig.writer, "rpm"), 2);
+
+    // The policy goes away: with nothing to leave them to, the fans are the session's again.
+    rig.engine->leaveFansToSystemDefault();
+    rig.writer.calls.clear();
+    rig.writer.policy = PolicyStatus{};
+    rig.engine->refreshSystemPolicy(true);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(rig.engine->fansLeftToSystemDefault());
     EXPECT_EQ(writes(rig.writer, "rpm"), 2);
 }

@@ -138,12 +138,13 @@ TEST(Dashboard, TheSystemDefaultAndTheFansItRuns) {
          running,
          false,
          {true, "System default: Balanced",
-          "Runs the fans from boot whenever no session holds them; now 1 of 3 fans.", true}},
+          "Runs the fans from boot whenever no session holds them. It runs 1 of the 3 fans now.",
+          true}},
         {"one fan",
          one,
          false,
          {true, "System default: Quiet desk",
-          "Runs the fans from boot whenever no session holds them; now 1 of 1 fan.", true}},
+          "Runs the fans from boot whenever no session holds them. It runs the fan now.", true}},
         {"left to it",
          running,
          true,
@@ -157,7 +158,7 @@ TEST(Dashboard, TheSystemDefaultAndTheFansItRuns) {
     for (const Case& c : cases) {
         EXPECT_EQ(Dashboard::systemDefaultBanner(c.status, c.leftToIt), c.banner) << c.name;
     }
-    EXPECT_EQ(Dashboard::systemPolicyNote(0, running), "Under the system default: Balanced");
+    EXPECT_EQ(Dashboard::systemPolicyNote(0, running), "Run by the system default: Balanced");
     EXPECT_EQ(Dashboard::systemPolicyNote(1, running), ""); // a client's
     EXPECT_EQ(Dashboard::systemPolicyNote(2, running), "");
     EXPECT_EQ(Dashboard::systemPolicyNote(7, running), "");
