@@ -259,9 +259,18 @@ TEST(MetricsTextfileWriter, AFullDiskLeavesTheLastFileAndNoTemporary) {
     testing::TemporaryFolder folder;
     std::ostringstream log;
     std::string text = "small 1\n";
+    std::atomic<int> asked{0};
     MetricsTextfileWriter writer(
-        folder.path(), std::nullopt, [&] { return text; }, log, std::chrono::hours(1));
+        folder.path(), std::nullopt,
+        [&] {
+            std::string copy = text;
+            ++asked;
+            return copy;
+        },
+        log, std::chrono::hours(1));
     writer.writeNow();
+    // The writer's own first write, at its start, is under way or done before the disk fills.
+    ASSERT_TRUE(testing::waitUntil([&] { return asked >= 2; }, 5));
     struct rlimit before {};
     ::getrlimit(RLIMIT_FSIZE, &before);
     auto previous = std::signal(SIGXFSZ, SIG_IGN);
