@@ -284,9 +284,7 @@ SystemDefaultBanner systemDefaultBanner(const std::optional<PolicyStatus>& statu
     } else if (leftToIt) {
         banner.text = text(DashboardText::systemDefaultLeft);
     } else {
-        const auto runs =
-            std::count_if(status->fans.begin(), status->fans.end(),
-                          [](const auto& fan) { return fan.source == FanSource::policy; });
+        const std::size_t runs = status->fansRun();
         const std::size_t fans = status->fans.size();
         banner.text = text(DashboardText::systemDefaultRunsPrefix) +
                       (fans == 1 ? (runs ? "It runs the fan now." : "It does not run the fan now.")

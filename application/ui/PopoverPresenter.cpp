@@ -80,9 +80,7 @@ std::string systemDefaultText(const std::optional<PolicyStatus>& status, bool le
     if (leftToIt) {
         return std::string(PopoverText::systemDefaultLeftPrefix) + status->preset;
     }
-    const auto runs = std::count_if(status->fans.begin(), status->fans.end(), [](const auto& fan) {
-        return fan.source == FanSource::policy;
-    });
+    const std::size_t runs = status->fansRun();
     if (runs == 0) {
         return {};
     }

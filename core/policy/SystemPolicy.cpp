@@ -177,6 +177,11 @@ std::string_view sourceName(FanSource source) {
     return {};
 }
 
+std::size_t PolicyStatus::fansRun() const {
+    return static_cast<std::size_t>(std::count_if(
+        fans.begin(), fans.end(), [](const auto& fan) { return fan.source == FanSource::policy; }));
+}
+
 Json toJson(const PolicyStatus& status) {
     Json fans = Json::array();
     for (const PolicyFanStatus& fan : status.fans) {
@@ -243,7 +248,7 @@ PolicyPlan planPolicy(const SystemPolicy& policy, const TelemetrySnapshot& snaps
         PolicyFanPlan fan{command.fan, fanKey(keys, command.fan.id), {}, command.mode, command.rpm};
         if (command.mode == FanMode::manual) {
             const FanFollows follows = controller.follows(command.fan.id, selection);
-            fan.preset = policy.presetTitle(follows.own ? follows.own->selection : selection);
+            fan.preset = policy.presetTitle(follows.selection);
         }
         plan.fans.push_back(std::move(fan));
     }

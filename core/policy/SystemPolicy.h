@@ -92,6 +92,8 @@ struct PolicyStatus {
     std::string preset;        // what the fans without a preset of their own follow
     std::string pausedBecause; // why the policy holds no fan for now; empty when it runs
     std::vector<PolicyFanStatus> fans;
+    // How many of the fans the policy runs now.
+    std::size_t fansRun() const;
     friend bool operator==(const PolicyStatus&, const PolicyStatus&) = default;
 };
 

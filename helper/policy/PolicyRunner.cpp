@@ -275,10 +275,10 @@ PolicyStatus PolicyRunner::status() {
             fan.targetRPM = target->second;
         }
         if (policy_) {
-            const FanFollows follows = controller_->follows(info.id, selection);
-            const ActivePresetSelection own = follows.own ? follows.own->selection : selection;
-            if (!own.isAutomatic()) {
-                fan.preset = policy_->presetTitle(own);
+            const ActivePresetSelection follows =
+                controller_->follows(info.id, selection).selection;
+            if (!follows.isAutomatic()) {
+                fan.preset = policy_->presetTitle(follows);
             }
         }
         status.fans.push_back(std::move(fan));
