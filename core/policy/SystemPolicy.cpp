@@ -192,12 +192,22 @@ Json toJson(const PolicyStatus& status) {
         if (fan.targetRPM) {
             entry["targetRPM"] = json::encodeFloat(*fan.targetRPM, "targetRPM");
         }
+        if (fan.stalled) {
+            entry["stalled"] = true;
+        }
         fans.push_back(std::move(entry));
+    }
+    Json alerts = Json::array();
+    for (const HealthAlert& alert : status.alerts) {
+        alerts.push_back({{"kind", alertLabel(alert.kind)},
+                          {"subject", alert.subject},
+                          {"message", alert.message}});
     }
     return Json{{"inEffect", status.inEffect},
                 {"preset", status.preset},
                 {"pausedBecause", status.pausedBecause},
-                {"fans", std::move(fans)}};
+                {"fans", std::move(fans)},
+                {"alerts", std::move(alerts)}};
 }
 
 PolicyStatus policyStatusFromJson(const Json& json) {
@@ -229,7 +239,30 @@ PolicyStatus policyStatusFromJson(const Json& json) {
         if (entry.contains("targetRPM")) {
             fan.targetRPM = json::decodeFloat(entry["targetRPM"], "fan.targetRPM");
         }
+        if (entry.contains("stalled")) {
+            fan.stalled = json::decodeBool(entry["stalled"], "fan.stalled");
+        }
         status.fans.push_back(std::move(fan));
+    }
+    // A daemon from before alerts sends none.
+    if (json.contains("alerts")) {
+        const Json& alerts = json["alerts"];
+        if (!alerts.is_array()) {
+            throw DecodingError("policy status.alerts: expected an array");
+        }
+        for (const Json& entry : alerts) {
+            const auto kind = alertKindFromLabel(
+                json::decodeString(json::requireMember(entry, "kind", "alert"), "alert.kind"));
+            if (!kind) {
+                continue; // a kind a newer daemon knows
+            }
+            status.alerts.push_back(
+                {*kind,
+                 json::decodeString(json::requireMember(entry, "subject", "alert"),
+                                    "alert.subject"),
+                 json::decodeString(json::requireMember(entry, "message", "alert"),
+                                    "alert.message")});
+        }
     }
     return status;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/control/FanController.h"
+#include "core/health/HealthAlert.h"
 #include "core/presets/FanAssignment.h"
 #include "core/presets/FanPresetManager.h"
 #include "core/presets/PresetModel.h"
@@ -83,6 +84,7 @@ struct PolicyFanStatus {
     FanSource source = FanSource::firmware;
     std::string preset;             // what the policy runs it by; empty where it does not
     std::optional<float> targetRPM; // the policy's last target for it
+    bool stalled = false;           // it stalled or failed while the policy held it
     friend bool operator==(const PolicyFanStatus&, const PolicyFanStatus&) = default;
 };
 
@@ -92,6 +94,7 @@ struct PolicyStatus {
     std::string preset;        // what the fans without a preset of their own follow
     std::string pausedBecause; // why the policy holds no fan for now; empty when it runs
     std::vector<PolicyFanStatus> fans;
+    std::vector<HealthAlert> alerts = {}; // what the policy's fans and curves ran into
     // How many of the fans the policy runs now.
     std::size_t fansRun() const;
     friend bool operator==(const PolicyStatus&, const PolicyStatus&) = default;

@@ -79,6 +79,9 @@ struct SMCPowerReadings {
 
 // The application's one door to the controller. `lock` serialises every exchange and guards the
 // key caches; `hidLock` guards the thermal channel path; the two are never held together.
+// A fan speed as read, unless it is no speed at all: negative or faster than any fan turns.
+std::optional<double> plausibleFanSpeed(std::optional<double> rpm);
+
 class SMCService {
 public:
     SMCService(std::unique_ptr<SmcTransport> transport,
@@ -106,6 +109,8 @@ public:
     // Fans and temperatures.
     int readFanCount();
     std::vector<FanInfo> readFans();
+    // A fan's speed as it reads now; none where it has no reading (which `readFans` shows as 0).
+    std::optional<double> readFanSpeed(std::int64_t fanIndex);
     void writeFanMode(std::int64_t fanIndex, FanMode mode);
     void writeFanTargetRPM(std::int64_t fanIndex, float rpm);
     // The fans the controller cannot list, each with why.

@@ -23,13 +23,6 @@ std::string fanName(std::int64_t index, std::int64_t count) {
     return "Fan " + std::to_string(index + 1);
 }
 
-// No fan turns backwards or faster than this; such a reading is a glitch, and unreadable.
-constexpr double fastestPlausibleRPM = 25000;
-
-std::optional<double> plausibleSpeed(std::optional<double> rpm) {
-    return rpm && *rpm >= 0 && *rpm <= fastestPlausibleRPM ? rpm : std::nullopt;
-}
-
 // The service's cached, raising reads and writes as the shared fan rules expect them.
 class ServiceKeyAccess final : public SMCKeyAccess {
 public:
@@ -138,6 +131,16 @@ std::vector<std::string> SMCService::unlistedFans() {
     return transport_->drivers().unlistedFans();
 }
 
+std::optional<double> plausibleFanSpeed(std::optional<double> rpm) {
+    // No fan turns backwards or faster than this; such a reading is a glitch, and unreadable.
+    constexpr double fastestPlausibleRPM = 25000;
+    return rpm && *rpm >= 0 && *rpm <= fastestPlausibleRPM ? rpm : std::nullopt;
+}
+
+std::optional<double> SMCService::readFanSpeed(std::int64_t fanIndex) {
+    return plausibleFanSpeed(readNumberOrNothing(SMCKey::fan(fanIndex, FanField::actual)));
+}
+
 std::vector<FanInfo> SMCService::readFans() {
     forgetFanLimitsIfChanged();
     const std::int64_t n = readFanCount();
@@ -150,9 +153,9 @@ std::vector<FanInfo> SMCService::readFans() {
     std::vector<FanInfo> fans;
     for (std::int64_t i = 0; i < n; ++i) {
         double actual =
-            plausibleSpeed(readNumberOrNothing(SMCKey::fan(i, FanField::actual))).value_or(0);
+            plausibleFanSpeed(readNumberOrNothing(SMCKey::fan(i, FanField::actual))).value_or(0);
         FanBounds bounds = fanBounds(i);
-        auto targetValue = plausibleSpeed(readNumberOrNothing(SMCKey::fan(i, FanField::target)));
+        auto targetValue = plausibleFanSpeed(readNumberOrNothing(SMCKey::fan(i, FanField::target)));
         double target = targetValue ? std::max(*targetValue, 0.0) : bounds.minRPM;
         FanMode mode = FanMode::automatic;
         if (auto md = readNumberOrNothing(SMCKey::fan(i, FanField::mode))) {

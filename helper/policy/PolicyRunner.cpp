@@ -1,6 +1,7 @@
 #include "helper/policy/PolicyRunner.h"
 
 #include "core/smc/SMCKeys.h"
+#include "core/smc/SMCService.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,9 @@ void PolicyRunner::install(std::optional<SystemPolicy> policy) {
         controller_.reset();
         presets_.reset();
         handBackHeld("the system policy was removed");
+        // Nothing is judged without a policy: what it found goes with it.
+        stallWatch_ = FanStallWatch{};
+        tellAlerts({});
         tellCustodyChange(guard);
         return;
     }
@@ -114,11 +118,7 @@ void PolicyRunner::passLocked(Clock::time_point now, std::optional<std::int64_t>
     if (wasTripped) {
         say("the CPU has cooled: the system policy runs the fans again");
     }
-    for (const LostCurveSensors& lost : decided.lostSensors) {
-        if (lost.allGone) {
-            say(ControlText::curveSensorsGone(lost));
-        }
-    }
+    watchHealth(decided, selection, now);
     governed_.clear();
     for (const FanCommand& command : decided.commands) {
         if (command.mode == FanMode::manual) {
@@ -126,6 +126,73 @@ void PolicyRunner::passLocked(Clock::time_point now, std::optional<std::int64_t>
         }
         write(command, now, snapshot.timestamp, calibrating);
     }
+}
+
+namespace {
+double seconds(PolicyRunner::Clock::time_point now) {
+    return std::chrono::duration<double>(now.time_since_epoch()).count();
+}
+} // namespace
+
+void PolicyRunner::watchHealth(ControlPass& decided, const ActivePresetSelection& selection,
+                               Clock::time_point now) {
+    const std::vector<FanLimitsInfo> limits = smc_.fanLimits();
+    std::vector<FanWatchInput> watched;
+    for (const FanCommand& command : decided.commands) {
+        const std::int64_t id = command.fan.id;
+        FanWatchInput fan;
+        fan.fan = id;
+        fan.name = command.fan.name;
+        // Only a fan the policy runs (or takes now), and nobody else changes, is judged.
+        const auto holder = custody_.holder(id);
+        fan.held = command.mode == FanMode::manual && !contested_.contains(id) &&
+                   (!holder || *holder == FanCustody::systemPolicy);
+        fan.targetRPM = command.rpm;
+        fan.minimumRPM = command.fan.minRPM;
+        fan.maximumRPM = command.fan.maxRPM;
+        if (fan.held || stallWatch_.condition(id) != FanCondition::healthy) {
+            if (auto speed =
+                    plausibleFanSpeed(smc_.readNumber(SMCKey::fan(id, SMCKey::FanField::actual)))) {
+                fan.speedRPM = static_cast<float>(*speed);
+            }
+        }
+        auto info = std::find_if(limits.begin(), limits.end(),
+                                 [&](const FanLimitsInfo& l) { return l.index == id; });
+        fan.speedExpected = info == limits.end() || info->source != FanLimitsSource::assumed;
+        watched.push_back(std::move(fan));
+    }
+    const std::vector<FanVerdict> verdicts = stallWatch_.observe(watched, seconds(now));
+    applyFanVerdicts(decided.commands, verdicts, [&](std::int64_t fan) {
+        return controller_->follows(fan, selection).selection;
+    });
+    std::vector<HealthAlert> current = stallWatch_.alerts();
+    for (HealthAlert& alert : lostSensorAlerts(decided.lostSensors)) {
+        current.push_back(std::move(alert));
+    }
+    tellAlerts(std::move(current));
+}
+
+void PolicyRunner::tellAlerts(std::vector<HealthAlert> current) {
+    const AlertChanges changes = alertBook_.update(current);
+    for (const HealthAlert& alert : changes.raised) {
+        say("alert " + std::string(alertLabel(alert.kind)) + ": " + alert.message);
+    }
+    for (const HealthAlert& alert : changes.updated) {
+        say("alert " + std::string(alertLabel(alert.kind)) + ": " + alert.message);
+    }
+    for (const HealthAlert& alert : changes.cleared) {
+        say("alert " + std::string(alertLabel(alert.kind)) + " cleared: " + alert.subject);
+    }
+}
+
+std::vector<HealthAlert> PolicyRunner::alerts() const {
+    std::lock_guard guard(mutex_);
+    return alertBook_.active();
+}
+
+std::uint64_t PolicyRunner::alertsRaised(AlertKind kind) const {
+    std::lock_guard guard(mutex_);
+    return alertBook_.raisedCount(kind);
 }
 
 void PolicyRunner::write(const FanCommand& command, Clock::time_point, TimePoint readAt,
@@ -222,6 +289,7 @@ void PolicyRunner::resume(Clock::time_point now) {
     std::lock_guard guard(mutex_);
     asleep_ = false;
     graceUntil_ = now + resumeGrace;
+    stallWatch_.resumed(seconds(now));
     if (controller_) {
         controller_->pipeline().clear();
     }
@@ -274,6 +342,7 @@ PolicyStatus PolicyRunner::status() {
             fan.source == FanSource::policy && target != targets_.end()) {
             fan.targetRPM = target->second;
         }
+        fan.stalled = stallWatch_.condition(info.id) != FanCondition::healthy;
         if (policy_) {
             const ActivePresetSelection follows =
                 controller_->follows(info.id, selection).selection;
@@ -283,6 +352,7 @@ PolicyStatus PolicyRunner::status() {
         }
         status.fans.push_back(std::move(fan));
     }
+    status.alerts = alertBook_.active();
     return status;
 }
 

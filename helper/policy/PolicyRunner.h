@@ -2,6 +2,7 @@
 
 #include "core/control/FanController.h"
 #include "core/control/ThermalWatchdog.h"
+#include "core/health/FanStallWatch.h"
 #include "core/policy/SystemPolicy.h"
 #include "helper/daemon/FanCustody.h"
 #include "helper/daemon/ThermalHold.h"
@@ -55,6 +56,9 @@ public:
     void suspend();
     void resume(Clock::time_point now);
     PolicyStatus status();
+    // What the policy's fans and curves ran into, and how many of each kind were raised.
+    std::vector<HealthAlert> alerts() const;
+    std::uint64_t alertsRaised(AlertKind kind) const;
 
 private:
     void passLocked(Clock::time_point now, std::optional<std::int64_t> calibrating);
@@ -66,6 +70,11 @@ private:
     void write(const FanCommand& command, Clock::time_point now, TimePoint readAt,
                std::optional<std::int64_t> calibrating);
     void say(const std::string& line);
+    // Judges the fans the policy holds and shapes the commands by what it finds.
+    void watchHealth(ControlPass& decided, const ActivePresetSelection& selection,
+                     Clock::time_point now);
+    // Journals what changed in the alerts.
+    void tellAlerts(std::vector<HealthAlert> current);
     // Tells `custodyChanged` once the lock is let go, when the custody changed meanwhile.
     void tellCustodyChange(std::unique_lock<std::mutex>& guard);
 
@@ -88,6 +97,8 @@ private:
     std::set<std::string> sensorsBeforeSleep_;
     std::set<std::int64_t> contested_; // already said to be left to another program
     bool custodyChanged_ = false;
+    FanStallWatch stallWatch_;
+    AlertBook alertBook_;
 };
 
 } // namespace ventoral

@@ -8,6 +8,7 @@
 #include "tests/support/SysfsFixture.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
 
 namespace ventoral {
@@ -205,5 +206,126 @@ TEST(PolicyRunner, TheWatchdogHandsBackUntilTheCPUHasCooled) {
     EXPECT_NE(desk.log.str().find("the CPU has cooled"), std::string::npos) << desk.log.str();
 }
 
+namespace health {
+
+const std::string gpu = "devices/pci0000:00/0000:00:01.1/0000:03:00.0/hwmon/hwmon1/";
+const std::string nvme = "devices/pci0000:00/0000:00:02.1/0000:04:00.0/nvme/nvme0/hwmon/hwmon3/";
+
+// Every fan by one curve, flat at `percent` of the range, following `channels` (none: the CPU).
+SystemPolicy flatCurve(double percent, std::vector<CurveChannel> channels = {}) {
+    CustomCurvePreset curve(*Uuid::parse("7D2B0C51-6F0E-4C59-9E3B-2B2F3A2C4D10"), "Case",
+                            TargetSensorBinding::cpuAverage,
+                            {{Uuid::random(), 20, percent}, {Uuid::random(), 105, percent}}, true);
+    curve.source.channels = std::move(channels);
+    SystemPolicy policy;
+    policy.customPresets = {curve};
+    policy.activePreset = ActivePresetSelection::custom(curve.id);
+    return policy;
+}
+
+std::size_t lines(const std::ostringstream& log, const std::string& text) {
+    const std::string all = log.str();
+    std::size_t count = 0;
+    for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(PolicyRunnerHealth, AStalledFanRunsAtFullThenFailsAndGoesBackWhileItsCurveMatesSpeedUp) {
+    Desktop desk;
+    desk.fixture.write(board + "fan2_input", "0");
+    desk.runner->install(flatCurve(60));
+    desk.pass();
+    const int atSixty = desk.duty(1);
+    int stalledAfter = 0;
+    while (lines(desk.log, "alert fan_stalled") == 0 && stalledAfter < 20) {
+        desk.pass();
+        ++stalledAfter;
+    }
+    EXPECT_LE(stalledAfter, 6) << desk.log.str();
+    EXPECT_EQ(desk.duty(2), 255); // checked at full
+    EXPECT_GT(desk.duty(1), atSixty);
+    EXPECT_GT(desk.duty(3), atSixty);
+    PolicyStatus status = desk.runner->status();
+    EXPECT_TRUE(status.fans[2].stalled);
+    EXPECT_FALSE(status.fans[1].stalled);
+    ASSERT_EQ(status.alerts.size(), 1u);
+    EXPECT_EQ(status.alerts[0].kind, AlertKind::fanStalled);
+
+    for (int i = 0; i < 5; ++i) {
+        desk.pass();
+    }
+    EXPECT_EQ(lines(desk.log, "alert fan_failed: "), 1u) << desk.log.str();
+    EXPECT_EQ(desk.fans()[2], asFound[2]); // as the firmware had it
+    EXPECT_EQ(desk.custody.holder(2), std::nullopt);
+    desk.pass();
+    desk.pass();
+    EXPECT_EQ(desk.fans()[2], asFound[2]); // and left there
+    EXPECT_GT(desk.duty(1), atSixty);
+    status = desk.runner->status();
+    EXPECT_EQ(status.alerts.size(), 1u);
+    EXPECT_EQ(status.alerts[0].kind, AlertKind::fanFailed);
+    EXPECT_EQ(desk.runner->alertsRaised(AlertKind::fanStalled), 1u);
+
+    // It turns again under the firmware: the policy runs it once more.
+    desk.fixture.write(board + "fan2_input", "1000");
+    desk.pass();
+    desk.pass();
+    EXPECT_EQ(lines(desk.log, "alert fan_failed cleared"), 1u);
+    EXPECT_EQ(desk.fans()[2].substr(0, 2), "1/");
+    EXPECT_TRUE(desk.runner->status().alerts.empty());
+}
+
+TEST(PolicyRunnerHealth, AVanishedCurveSensorSendsItsFansToFullAndIsNamedOnce) {
+    Desktop desk;
+    std::string composite;
+    for (const ThermalSensor& sensor : desk.readings->readings().snapshot().sensors) {
+        if (sensor.name.starts_with("nvme Composite")) {
+            composite = sensor.id;
+        }
+    }
+    ASSERT_FALSE(composite.empty());
+    desk.runner->install(flatCurve(40, {{composite, "nvme Composite"}}));
+    desk.pass();
+    EXPECT_LT(desk.duty(1), 255);
+    desk.fixture.remove(nvme + "temp1_input");
+    desk.pass();
+    desk.pass();
+    EXPECT_EQ(desk.duty(1), 255);
+    EXPECT_EQ(lines(desk.log, "alert sensor_lost: No reading from nvme Composite: the fans "
+                              "following \"Case\" run at full speed until it returns."),
+              1u)
+        << desk.log.str();
+    EXPECT_EQ(desk.runner->status().alerts.size(), 1u);
+    desk.fixture.write(nvme + "temp1_input", "38850");
+    desk.pass();
+    EXPECT_LT(desk.duty(1), 255);
+    EXPECT_EQ(lines(desk.log, "alert sensor_lost cleared: nvme Composite"), 1u);
+}
+
+// Ten minutes of a machine whose fans follow their duty with noise, the CPU warming and cooling.
+TEST(PolicyRunnerHealth, AHealthyMachineRaisesNothingInTenMinutes) {
+    Desktop desk;
+    desk.runner->install(policyOf(balanced));
+    std::mt19937 noise(41);
+    std::uniform_int_distribution<int> jitter(-80, 80);
+    for (int second = 0; second < 600; ++second) {
+        desk.cpu(std::to_string(45000 + 30000 * ((second / 60) % 2)));
+        desk.pass();
+        for (int fan = 1; fan <= 3; ++fan) {
+            const int rpm = 400 + desk.duty(fan) * 20 + jitter(noise);
+            desk.fixture.write(board + "fan" + std::to_string(fan) + "_input", std::to_string(rpm));
+        }
+        const int target = std::stoi(desk.fixture.read(gpu + "fan1_target"));
+        desk.fixture.write(gpu + "fan1_input", std::to_string(std::max(0, target + jitter(noise))));
+    }
+    EXPECT_EQ(lines(desk.log, "alert"), 0u) << desk.log.str();
+    for (AlertKind kind : allAlertKinds) {
+        EXPECT_EQ(desk.runner->alertsRaised(kind), 0u);
+    }
+}
+
+} // namespace health
 } // namespace
 } // namespace ventoral

@@ -1,0 +1,188 @@
+#include "core/health/FanStallWatch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ventoral {
+
+std::vector<FanVerdict> FanStallWatch::observe(const std::vector<FanWatchInput>& fans, double now) {
+    std::vector<FanVerdict> verdicts;
+    for (const FanWatchInput& fan : fans) {
+        auto found = watches_.find(fan.fan);
+        const bool judged = fan.held && fan.speedRPM && std::isfinite(*fan.speedRPM);
+        if (found == watches_.end()) {
+            if (!judged) {
+                verdicts.push_back({fan.fan});
+                continue;
+            }
+            found = watches_.emplace(fan.fan, Watch{}).first;
+        }
+        Watch& watch = found->second;
+        watch.name = fan.name;
+        if (watch.phase == Phase::failed) {
+            // Until it turns again, whoever has it.
+            if (fan.speedRPM && *fan.speedRPM >= timing_.stoppedRPM) {
+                watches_.erase(found);
+                verdicts.push_back({fan.fan});
+            } else {
+                verdicts.push_back({fan.fan, FanCondition::failed, std::nullopt, true});
+            }
+            continue;
+        }
+        if (!judged) {
+            // Another program has it, or its reading is gone: nothing it does now is ours to
+            // judge, and a stall seen before ends with our hold.
+            watches_.erase(found);
+            verdicts.push_back({fan.fan});
+            continue;
+        }
+        verdicts.push_back(judge(watch, fan, now));
+    }
+    return verdicts;
+}
+
+FanVerdict FanStallWatch::judge(Watch& watch, const FanWatchInput& fan, double now) {
+    const float speed = *fan.speedRPM;
+    const float full = fan.maximumRPM;
+    if (watch.phase == Phase::checking) {
+        if (speed >= timing_.stoppedRPM) {
+            watch.phase = Phase::turningAtFull;
+            watch.alert = AlertText::turnsAtFull(watch.stalled);
+        } else if (now - watch.checkingSince >= timing_.checkAtFull) {
+            watch.phase = Phase::failed;
+            watch.alert = AlertText::failed(fan.name);
+            return {fan.fan, FanCondition::failed, std::nullopt, true};
+        }
+        return {fan.fan, FanCondition::stalled, full, false};
+    }
+    if (watch.phase == Phase::turningAtFull) {
+        return {fan.fan, FanCondition::stalled, full, false};
+    }
+
+    const float range = fan.maximumRPM - fan.minimumRPM;
+    const bool changed = !watch.lastTarget || std::fabs(fan.targetRPM - *watch.lastTarget) >
+                                                  timing_.changeFraction * std::fabs(range);
+    if (changed) {
+        watch.lastTarget = fan.targetRPM;
+        const bool standing = speed < timing_.stoppedRPM;
+        watch.settledAt = now + (standing ? timing_.startSettle : timing_.settle);
+        watch.stillSince.reset();
+        watch.slowSince.reset();
+    }
+    if (now < graceUntil_) {
+        watch.stillSince.reset();
+        watch.slowSince.reset();
+        return {fan.fan};
+    }
+    const bool still = speed < timing_.stoppedRPM;
+    const bool slow = fan.speedExpected && speed < fan.targetRPM / 3;
+    if (still) {
+        watch.stillSince = watch.stillSince.value_or(now);
+    } else {
+        watch.stillSince.reset();
+    }
+    if (slow) {
+        watch.slowSince = watch.slowSince.value_or(now);
+    } else {
+        watch.slowSince.reset();
+    }
+    if (now < watch.settledAt) {
+        return {fan.fan};
+    }
+    const bool stalledStill = watch.stillSince && now - *watch.stillSince >= timing_.stillFor;
+    const bool stalledSlow = watch.slowSince && now - *watch.slowSince >= timing_.slowFor;
+    if (!stalledStill && !stalledSlow) {
+        return {fan.fan};
+    }
+    watch.stalled = still ? AlertText::stalledStill(fan.name, fan.targetRPM)
+                          : AlertText::stalledSlow(fan.name, speed, fan.targetRPM);
+    watch.phase = Phase::checking;
+    watch.checkingSince = now;
+    watch.alert = AlertText::checkingAtFull(watch.stalled);
+    return {fan.fan, FanCondition::stalled, full, false};
+}
+
+void FanStallWatch::resumed(double now) {
+    graceUntil_ = now + timing_.resumeGrace;
+    for (auto& [fan, watch] : watches_) {
+        watch.stillSince.reset();
+        watch.slowSince.reset();
+    }
+}
+
+std::vector<HealthAlert> FanStallWatch::alerts() const {
+    std::vector<HealthAlert> alerts;
+    for (const auto& [fan, watch] : watches_) {
+        if (watch.phase == Phase::watching) {
+            continue;
+        }
+        alerts.push_back(
+            {watch.phase == Phase::failed ? AlertKind::fanFailed : AlertKind::fanStalled,
+             watch.name, watch.alert});
+    }
+    return alerts;
+}
+
+FanCondition FanStallWatch::condition(std::int64_t fan) const {
+    auto found = watches_.find(fan);
+    if (found == watches_.end() || found->second.phase == Phase::watching) {
+        return FanCondition::healthy;
+    }
+    return found->second.phase == Phase::failed ? FanCondition::failed : FanCondition::stalled;
+}
+
+void applyFanVerdicts(std::vector<FanCommand>& commands, const std::vector<FanVerdict>& verdicts,
+                      const std::function<ActivePresetSelection(std::int64_t)>& follows) {
+    std::vector<ActivePresetSelection> troubled;
+    for (const FanVerdict& verdict : verdicts) {
+        if (verdict.condition == FanCondition::healthy) {
+            continue;
+        }
+        const ActivePresetSelection selection = follows(verdict.fan);
+        if (selection.kind() == ActivePresetSelection::Kind::custom) {
+            troubled.push_back(selection);
+        }
+    }
+    for (FanCommand& command : commands) {
+        auto verdict = std::find_if(verdicts.begin(), verdicts.end(),
+                                    [&](const FanVerdict& v) { return v.fan == command.fan.id; });
+        if (verdict != verdicts.end() && verdict->handBack) {
+            command.mode = FanMode::automatic;
+            continue;
+        }
+        if (verdict != verdicts.end() && verdict->overrideRPM) {
+            command.mode = FanMode::manual;
+            command.rpm = *verdict->overrideRPM;
+            continue;
+        }
+        if (command.mode != FanMode::manual || troubled.empty()) {
+            continue;
+        }
+        const ActivePresetSelection selection = follows(command.fan.id);
+        if (std::find(troubled.begin(), troubled.end(), selection) != troubled.end()) {
+            const FanInfo& fan = command.fan;
+            command.rpm =
+                std::max(command.rpm, fan.minRPM + curveMatesFloor * (fan.maxRPM - fan.minRPM));
+        }
+    }
+}
+
+std::vector<HealthAlert> lostSensorAlerts(const std::vector<LostCurveSensors>& lost) {
+    std::vector<HealthAlert> alerts;
+    for (const LostCurveSensors& curve : lost) {
+        for (const CurveChannel& channel : curve.channels) {
+            HealthAlert alert{AlertKind::sensorLost,
+                              channel.name.empty() ? channel.id : channel.name, ""};
+            alert.message = curve.allGone
+                                ? ControlText::curveSensorsGone(curve)
+                                : AlertText::sensorLostPartly(alert.subject, curve.presetName);
+            if (std::none_of(alerts.begin(), alerts.end(),
+                             [&](const HealthAlert& a) { return a.key() == alert.key(); })) {
+                alerts.push_back(std::move(alert));
+            }
+        }
+    }
+    return alerts;
+}
+
+} // namespace ventoral

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/control/FanController.h"
+#include "core/health/HealthAlert.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ventoral {
+
+// How long a fan is given before its readings count, and how long they must be wrong. The
+// settle times are the ones a calibration allows each step.
+struct FanHealthTiming {
+    double settle = 2;       // after a change of speed
+    double startSettle = 5;  // after a start from standstill
+    double stillFor = 5;     // at 0 RPM this long: stalled
+    double slowFor = 15;     // below a third of the expected speed this long: stalled
+    double checkAtFull = 5;  // at full speed this long, and still 0 RPM: failed
+    double resumeGrace = 10; // readings after a resume are not judged
+    float stoppedRPM = 50;   // slower than this is standing still
+    // A change smaller than this share of the range does not start a new settle.
+    float changeFraction = 0.05f;
+};
+
+// One fan as a pass sees it.
+struct FanWatchInput {
+    std::int64_t fan = 0;
+    std::string name;
+    // We hold it manual and nobody else changed it: only such a fan is judged.
+    bool held = false;
+    float targetRPM = 0; // what its preset asks
+    float minimumRPM = 0;
+    float maximumRPM = 0;
+    std::optional<float> speedRPM; // none: it has no speed reading and is never judged
+    // Its calibration or its driver says how fast it turns at the target; without that only
+    // a fan standing still is judged.
+    bool speedExpected = false;
+};
+
+enum class FanCondition { healthy, stalled, failed };
+
+// What the pass must do with one fan.
+struct FanVerdict {
+    std::int64_t fan = 0;
+    FanCondition condition = FanCondition::healthy;
+    std::optional<float> overrideRPM = {}; // run it at this instead of its target
+    bool handBack = false;                 // give it back to the firmware and leave it there
+    friend bool operator==(const FanVerdict&, const FanVerdict&) = default;
+};
+
+// Notices fans that stop or crawl while held at a speed that should turn them: such a fan runs
+// at full speed for a moment, and one still standing still then has failed and goes back to
+// the firmware. Times are seconds on a monotonic clock.
+class FanStallWatch {
+public:
+    explicit FanStallWatch(FanHealthTiming timing = {}) : timing_(timing) {}
+
+    // One verdict for each input, in its order.
+    std::vector<FanVerdict> observe(const std::vector<FanWatchInput>& fans, double now);
+    // After sleep: nothing read in the grace time is judged.
+    void resumed(double now);
+    // The fan alerts in force, by fan.
+    std::vector<HealthAlert> alerts() const;
+    FanCondition condition(std::int64_t fan) const;
+    const FanHealthTiming& timing() const { return timing_; }
+
+private:
+    enum class Phase { watching, checking, turningAtFull, failed };
+    struct Watch {
+        Phase phase = Phase::watching;
+        std::string name;
+        std::optional<float> lastTarget;
+        double settledAt = 0;
+        std::optional<double> stillSince, slowSince;
+        double checkingSince = 0;
+        std::string stalled; // how it stalled
+        std::string alert;   // what its alert says now
+    };
+    FanVerdict judge(Watch& watch, const FanWatchInput& fan, double now);
+
+    FanHealthTiming timing_;
+    double graceUntil_ = 0;
+    std::map<std::int64_t, Watch> watches_;
+};
+
+// Fans that follow the same curve as a stalled or failed fan run at least at this share of
+// their range.
+inline constexpr float curveMatesFloor = 0.7f;
+
+// A pass's commands as the verdicts say: a stalled fan at its override, a failed one back to
+// the firmware, and the fans of a curve one of whose fans stalled at least at the floor.
+// `follows` tells what a fan follows.
+void applyFanVerdicts(std::vector<FanCommand>& commands, const std::vector<FanVerdict>& verdicts,
+                      const std::function<ActivePresetSelection(std::int64_t)>& follows);
+
+// One alert for each channel a curve lost, naming it; a channel lost by several curves is
+// said once.
+std::vector<HealthAlert> lostSensorAlerts(const std::vector<LostCurveSensors>& lost);
+
+} // namespace ventoral
