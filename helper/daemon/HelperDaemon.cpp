@@ -365,6 +365,18 @@ int serveHelperInterface(sdbus::IConnection& connection, DirectSMCOperator& smc,
                     const PolicyStatus status = policyRunner->status();
                     snapshot.policy = {status.inEffect, status.preset,
                                        !status.pausedBecause.empty()};
+                    MetricsSnapshot::Alerts alerts;
+                    alerts.active = status.alerts;
+                    for (std::size_t i = 0; i < allAlertKinds.size(); ++i) {
+                        alerts.raised[i] = policyRunner->alertsRaised(allAlertKinds[i]);
+                    }
+                    snapshot.alerts = alerts;
+                    for (auto& fan : snapshot.fans) {
+                        auto its = std::find_if(
+                            status.fans.begin(), status.fans.end(),
+                            [&](const PolicyFanStatus& f) { return f.index == fan.index; });
+                        fan.stalled = its != status.fans.end() && its->stalled;
+                    }
                 }
                 return formatExposition(snapshot);
             },

@@ -113,6 +113,8 @@ std::string formatExposition(const MetricsSnapshot& s) {
                 "1 while this helper daemon holds the fan for a client, else 0.");
     Family source("ventoral_fan_source", "gauge",
                   "1 for who has the fan now (firmware, policy or client), 0 for the others.");
+    Family stalled("ventoral_fan_stalled", "gauge",
+                   "1 while the fan is stalled or failed under the system policy, else 0.");
     for (const auto& fan : s.fans) {
         const Labels labels{{"fan", std::to_string(fan.index)}, {"label", fan.label}};
         speed.add(labels, fan.speedRPM);
@@ -121,6 +123,7 @@ std::string formatExposition(const MetricsSnapshot& s) {
         maximum.add(labels, fan.maximumRPM);
         manual.add(labels, flag(fan.manual));
         held.add(labels, flag(fan.heldByDaemon));
+        stalled.add(labels, flag(fan.stalled));
         if (fan.source) {
             for (const char* name : fanSources) {
                 Labels each = labels;
@@ -180,10 +183,25 @@ std::string formatExposition(const MetricsSnapshot& s) {
         started.add({}, s.counters->startTimeSeconds);
     }
 
+    Family alertActive("ventoral_alert_active", "gauge",
+                       "1 for each alert in force: a stalled or failed fan, a lost curve sensor.");
+    Family alertsRaised("ventoral_alerts_raised_total", "counter",
+                        "Alerts raised since the helper daemon started, by kind.");
+    if (s.alerts) {
+        for (const HealthAlert& alert : s.alerts->active) {
+            alertActive.add({{"kind", alertLabel(alert.kind)}, {"subject", alert.subject}}, 1);
+        }
+        for (std::size_t i = 0; i < allAlertKinds.size(); ++i) {
+            alertsRaised.add({{"kind", alertLabel(allAlertKinds[i])}},
+                             static_cast<double>(s.alerts->raised[i]));
+        }
+    }
+
     std::string out;
     for (const Family* family :
          {&speed, &target, &minimum, &maximum, &manual, &held, &source, &temperature, &power,
-          &charge, &handBacks, &refused, &errors, &started, &policyActive, &policyInfo}) {
+          &charge, &handBacks, &refused, &errors, &started, &policyActive, &policyInfo, &stalled,
+          &alertActive, &alertsRaised}) {
         family->writeTo(out);
     }
     return out;

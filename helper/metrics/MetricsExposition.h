@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/health/HealthAlert.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +36,8 @@ struct MetricsSnapshot {
         std::optional<bool> heldByDaemon; // none outside the daemon
         // Who has it: "firmware", "policy" or "client"; none outside the daemon.
         std::optional<std::string> source;
+        // Whether it stalled or failed under the system policy; none outside the daemon.
+        std::optional<bool> stalled = {};
         friend bool operator==(const Fan&, const Fan&) = default;
     };
     struct Temperature {
@@ -62,6 +66,13 @@ struct MetricsSnapshot {
         friend bool operator==(const Policy&, const Policy&) = default;
     };
     std::optional<Policy> policy;
+    // What the daemon's policy ran into; none for a one-shot look.
+    struct Alerts {
+        std::vector<HealthAlert> active;
+        std::uint64_t raised[std::size(allAlertKinds)] = {};
+        friend bool operator==(const Alerts&, const Alerts&) = default;
+    };
+    std::optional<Alerts> alerts = {};
 
     friend bool operator==(const MetricsSnapshot&, const MetricsSnapshot&) = default;
 };

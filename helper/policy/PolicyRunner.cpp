@@ -214,7 +214,9 @@ void PolicyRunner::write(const FanCommand& command, Clock::time_point, TimePoint
             targets_.erase(fan);
             say("handed fan " + std::to_string(fan) + " back: " +
                 (held ? "the CPU has not cooled since the backstop"
-                      : "the system policy leaves it to the firmware"));
+                 : stallWatch_.condition(fan) == FanCondition::failed
+                     ? "it has failed"
+                     : "the system policy leaves it to the firmware"));
         }
         return;
     }

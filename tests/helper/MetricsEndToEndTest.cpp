@@ -1,5 +1,6 @@
 // The whole path a fleet uses: the real daemon on a fixture machine writes its textfile, the
-// real node_exporter serves it, a real Prometheus scrapes it, all on the loopback address.
+// real node_exporter serves it, a real Prometheus scrapes it and runs contrib/'s alerting rules,
+// all on the loopback address.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/SysfsFixture.h"
@@ -54,7 +55,7 @@ std::optional<double> query(int port, const std::string& expression) {
     return std::stod(result[0]["value"][1].get<std::string>());
 }
 
-TEST(MetricsEndToEnd, PrometheusScrapesTheDaemonsFansAndSeesAHandBack) {
+TEST(MetricsEndToEnd, PrometheusScrapesTheDaemonsFansSeesAHandBackAndAStalledFanAlerts) {
     for (const char* program : {"/usr/bin/prometheus", "/usr/bin/prometheus-node-exporter"}) {
         ASSERT_EQ(::access(program, X_OK), 0) << program << " is missing: ./dev test installs it";
     }
@@ -64,6 +65,11 @@ TEST(MetricsEndToEnd, PrometheusScrapesTheDaemonsFansAndSeesAHandBack) {
     ASSERT_TRUE(bus.isUp());
     auto polkit = bus.startPolkit({"com.tesvane.smchelper.control-fans"});
     ASSERT_TRUE(polkit);
+    // The policy holds the board's second fan, which never turns.
+    machine.write("devices/platform/nct6775.656/hwmon/hwmon2/fan2_input", "0");
+    std::filesystem::create_directories(bus.rootPrefix() + "/etc/ventoral");
+    std::ofstream(bus.rootPrefix() + "/etc/ventoral/policy.json")
+        << R"j({"fanPresets":{"/devices/platform/nct6775.656:nct6775:fan2":{"manualFixed":{"rpm":3000}}}})j";
     TemporaryFolder work;
     const std::string textfiles = work.path() + "/textfile";
     std::filesystem::create_directories(textfiles);
@@ -81,6 +87,8 @@ TEST(MetricsEndToEnd, PrometheusScrapesTheDaemonsFansAndSeesAHandBack) {
     const int prometheusPort = freeLoopbackPort();
     const std::string config = work.path() + "/prometheus.yml";
     std::ofstream(config) << "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
+                             "rule_files: ['" VENTORAL_SOURCE_DIR
+                             "/contrib/prometheus/ventoral-alerts.yml']\n"
                              "scrape_configs:\n  - job_name: ventoral\n    static_configs:\n"
                              "      - targets: ['127.0.0.1:"
                           << exporterPort << "']\n";
@@ -111,6 +119,25 @@ TEST(MetricsEndToEnd, PrometheusScrapesTheDaemonsFansAndSeesAHandBack) {
     EXPECT_TRUE(waitUntil([&] { return query(prometheusPort, clientLeft) == 1; }, 10))
         << "the hand-back never reached Prometheus";
     EXPECT_EQ(query(prometheusPort, "ventoral_fan_held{fan=\"1\"}"), 0);
+
+    // The stalled fan: the daemon's own alert and contrib/'s rule, firing.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return query(prometheusPort, "ALERTS{alertname=\"VentoralFanStalled\",fan=\"2\","
+                                         "alertstate=\"firing\"}") == 1;
+        },
+        40))
+        << "the stalled fan never fired its rule\n"
+        << daemon->errorOutput();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return query(prometheusPort,
+                         "ventoral_alert_active{kind=\"fan_failed\",subject=\"nct6775 Fan 2\"}") ==
+                   1;
+        },
+        30))
+        << daemon->errorOutput();
+    EXPECT_EQ(query(prometheusPort, "ventoral_alerts_raised_total{kind=\"fan_stalled\"}"), 1);
 }
 
 // Where the textfile cannot go, the fans are driven all the same.

@@ -122,6 +122,33 @@ TEST(MetricsExposition, ThePolicyAndWhoHasEachFan) {
     EXPECT_EQ(formatExposition(sample()).find("ventoral_system_policy"), std::string::npos);
 }
 
+TEST(MetricsExposition, AlertsAndStalledFans) {
+    MetricsSnapshot s = sample();
+    EXPECT_EQ(formatExposition(s).find("ventoral_fan_stalled{"), std::string::npos);
+    s.fans[0].stalled = true;
+    s.fans[1].stalled = false;
+    s.alerts =
+        MetricsSnapshot::Alerts{{{AlertKind::fanFailed, "CPU Fan", "CPU Fan has failed"},
+                                 {AlertKind::sensorLost, "nvme \"Composite\"", "No reading"}},
+                                {2, 1, 0, 0}};
+    const std::string text = formatExposition(s);
+    for (const char* line :
+         {"ventoral_fan_stalled{fan=\"0\",label=\"CPU Fan\"} 1",
+          "ventoral_alert_active{kind=\"fan_failed\",subject=\"CPU Fan\"} 1",
+          "ventoral_alert_active{kind=\"sensor_lost\",subject=\"nvme \\\"Composite\\\"\"} 1",
+          "ventoral_alerts_raised_total{kind=\"fan_stalled\"} 2",
+          "ventoral_alerts_raised_total{kind=\"fan_failed\"} 1",
+          "ventoral_alerts_raised_total{kind=\"temperature\"} 0"}) {
+        EXPECT_TRUE(has(text, line)) << line << "\n" << text;
+    }
+    EXPECT_TRUE(has(text, "ventoral_fan_stalled{fan=\"1\",label=\"Case \\\"rear\\\"\\\\2\"} 0"))
+        << text;
+    // Nothing in force: no series, and the counts stay.
+    s.alerts->active.clear();
+    EXPECT_EQ(formatExposition(s).find("ventoral_alert_active"), std::string::npos);
+    EXPECT_TRUE(has(formatExposition(s), "ventoral_alerts_raised_total{kind=\"fan_stalled\"} 2"));
+}
+
 // Prometheus's own tools read what the daemon writes for a real machine's files.
 TEST(MetricsExposition, PrometheusToolsAcceptAFixtureMachine) {
     for (auto machine : {&testing::thinkpadLaptop, &testing::nct6775Desktop,
@@ -133,8 +160,12 @@ TEST(MetricsExposition, PrometheusToolsAcceptAFixtureMachine) {
         MetricsSnapshot snapshot = readMachineMetrics(smc, thermal, fixture.root());
         snapshot.counters = MetricsSnapshot::Counters{};
         snapshot.policy = MetricsSnapshot::Policy{true, "Balanced", false};
+        snapshot.alerts = MetricsSnapshot::Alerts{
+            {{AlertKind::fanStalled, "Fan 1", "stalled"}, {AlertKind::temperature, "nvme", "hot"}},
+            {1, 0, 0, 1}};
         for (auto& fan : snapshot.fans) {
             fan.source = "policy";
+            fan.stalled = fan.index == 0;
         }
         const std::string text = formatExposition(snapshot);
         ASSERT_NE(text.find("ventoral_helper_start_time_seconds"), std::string::npos);
@@ -319,8 +350,10 @@ TEST(MetricsExposition, TheFleetDashboardAsksOnlyForExportedMetrics) {
     everything.adapterWatts = 30;
     everything.counters = MetricsSnapshot::Counters{};
     everything.policy = MetricsSnapshot::Policy{true, "Balanced", false};
+    everything.alerts = MetricsSnapshot::Alerts{{{AlertKind::fanStalled, "Fan 1", "stalled"}}, {}};
     for (auto& fan : everything.fans) {
         fan.source = "policy";
+        fan.stalled = false;
     }
     const std::string exposition = formatExposition(everything);
     std::ifstream file(VENTORAL_SOURCE_DIR "/contrib/grafana/ventoral-fleet.json");

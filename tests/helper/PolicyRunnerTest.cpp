@@ -257,6 +257,7 @@ TEST(PolicyRunnerHealth, AStalledFanRunsAtFullThenFailsAndGoesBackWhileItsCurveM
         desk.pass();
     }
     EXPECT_EQ(lines(desk.log, "alert fan_failed: "), 1u) << desk.log.str();
+    EXPECT_EQ(lines(desk.log, "handed fan 2 back: it has failed"), 1u);
     EXPECT_EQ(desk.fans()[2], asFound[2]); // as the firmware had it
     EXPECT_EQ(desk.custody.holder(2), std::nullopt);
     desk.pass();
