@@ -5,6 +5,7 @@
 #include "core/common/MainThread.h"
 #include "core/control/FanController.h"
 #include "core/control/TelemetryDemand.h"
+#include "core/health/FanStallWatch.h"
 #include "core/menubar/MenuBarLabel.h"
 #include "core/power/AppEnergyEntry.h"
 #include "core/power/BatteryStateSnapshot.h"
@@ -189,6 +190,14 @@ public:
     const std::optional<PolicyStatus>& systemPolicy() const { return systemPolicy_.value; }
     // Whether this session left every fan to the system default, until a preset is chosen.
     bool fansLeftToSystemDefault() const { return fansLeftToSystemDefault_.value; }
+    // Every alert in force: this session's fans and curves, its temperature alerts, and what
+    // the daemon's policy ran into.
+    const std::vector<HealthAlert>& healthAlerts() const { return healthAlerts_.value; }
+    const std::vector<TemperatureThreshold>& temperatureThresholds() const {
+        return temperatureThresholds_.value;
+    }
+    // Whether the fan stalled or failed, under this session or the daemon's policy.
+    FanCondition fanCondition(std::int64_t index) const;
     double scheduledInterval() const { return scheduledInterval_; }
     bool isTelemetryActive() const { return isTelemetryActive_; }
     const std::optional<TelemetrySnapshot>& latestSnapshot() const { return latestSnapshot_; }
@@ -219,6 +228,9 @@ public:
     // go to it, and the application writes none until a preset is chosen again.
     void makeSystemDefault();
     void leaveFansToSystemDefault();
+    // A temperature alert on one channel, kept with the presets; the reason it cannot be kept.
+    std::optional<std::string> setTemperatureAlert(const TemperatureThreshold& threshold);
+    void removeTemperatureAlert(const std::string& sensor);
     // Asks the daemon again, at most every `systemPolicyEvery` unless `now`.
     void refreshSystemPolicy(bool now = false);
     static constexpr double systemPolicyEvery = 5.0;
@@ -340,6 +352,8 @@ signals:
     void calibrationChanged();
     void systemPolicyChanged();
     void fansLeftToSystemDefaultChanged();
+    void healthAlertsChanged();
+    void temperatureThresholdsChanged();
 
 private:
     // A published field: its value and the signal that announces a change of it.
@@ -398,6 +412,12 @@ private:
     ManualRPMMap manualToSave() const;
     // Says which curves run their fans at full speed for want of a reading; unsays it after.
     void noteLostSensors(const std::vector<LostCurveSensors>& lost);
+    // Judges the fans this session holds and shapes the pass's commands by what it finds.
+    void watchFanHealth(ControlPass& pass);
+    void watchTemperatures(const TelemetrySnapshot& snapshot);
+    void publishHealthAlerts();
+    // Whether the polls must read every channel: a curve or an alert follows one.
+    bool watchesChannels() const;
     TimePoint now() const { return collaborators_.now(); }
     MenuBarLabelReadings menuBarLabelReadings() const;
 
@@ -443,6 +463,13 @@ private:
     Published<std::optional<PolicyStatus>> systemPolicy_{{}, &FanViewModel::systemPolicyChanged};
     Published<bool> fansLeftToSystemDefault_{false, &FanViewModel::fansLeftToSystemDefaultChanged};
     std::optional<TimePoint> systemPolicyReadAt_;
+    Published<std::vector<HealthAlert>> healthAlerts_{{}, &FanViewModel::healthAlertsChanged};
+    Published<std::vector<TemperatureThreshold>> temperatureThresholds_{
+        {}, &FanViewModel::temperatureThresholdsChanged};
+    FanStallWatch stallWatch_;
+    TemperatureAlertWatch temperatureWatch_;
+    std::vector<HealthAlert> curveAlerts_, temperatureAlerts_;
+    std::optional<TimePoint> lastHealthPass_;
     QTimer* timer_ = nullptr;
     double scheduledInterval_ = 0;
     bool isTelemetryActive_ = false;

@@ -8,7 +8,7 @@ namespace ventoral {
 void FanViewModel::evaluatePresetRules(bool userInitiated) {
     // A curve just chosen may follow a channel the last poll had no need to read.
     const bool lacksChannels =
-        !isSimulatedMode_.value && !latestSnapshotHasEveryChannel_ && curvesFollowChannels();
+        !isSimulatedMode_.value && !latestSnapshotHasEveryChannel_ && watchesChannels();
     if (!latestSnapshot_ || latestSnapshotIsSimulated_ != isSimulatedMode_.value || lacksChannels) {
         TelemetrySnapshot fresh;
         if (isSimulatedMode_.value) {
@@ -25,6 +25,9 @@ void FanViewModel::evaluatePresetRules(bool userInitiated) {
     controller_.setFanKeys(isSimulatedMode_.value ? FanKeys{} : hardwareFanKeys_);
     ControlPass pass =
         controller_.decide(fans_.value, *latestSnapshot_, manualRPM_.value, activeSelection_.value);
+    if (!isSimulatedMode_.value) {
+        watchFanHealth(pass);
+    }
     for (const FanCommand& command : pass.commands) {
         if (fansLeftToSystemDefault_.value && !isSimulatedMode_.value) {
             continue; // the system default has them until a preset is chosen
@@ -40,6 +43,8 @@ void FanViewModel::evaluatePresetRules(bool userInitiated) {
     }
     publish(manualRPM_, std::move(pass.manualRPM));
     noteLostSensors(pass.lostSensors);
+    curveAlerts_ = lostSensorAlerts(pass.lostSensors);
+    publishHealthAlerts();
 }
 
 void FanViewModel::noteLostSensors(const std::vector<LostCurveSensors>& lost) {
@@ -315,6 +320,7 @@ void FanViewModel::loadPresets() {
     publish(customPresets_, store.customPresets());
     publish(activeSelection_, store.activeSelection());
     publish(fanAssignments_, store.fanAssignments());
+    publish(temperatureThresholds_, store.temperatureThresholds());
     publish(menuBarSettings_, store.menuBarSettings());
     ManualRPMMap manual = manualRPM_.value;
     for (const auto& [id, rpm] : store.savedManualRPM()) {

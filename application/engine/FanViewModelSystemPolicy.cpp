@@ -22,6 +22,7 @@ void FanViewModel::refreshSystemPolicy(bool immediately) {
             }
             const bool none = !status || !status->inEffect;
             self.publish(self.systemPolicy_, std::move(status));
+            self.publishHealthAlerts();
             // With no system default to leave them to, the fans are this session's again.
             if (none && self.fansLeftToSystemDefault_.value) {
                 self.publish(self.fansLeftToSystemDefault_, false);

@@ -139,13 +139,14 @@ void FanViewModel::pollTelemetry(bool forceFull) {
 
 void FanViewModel::lightPoll() {
     const auto& m = menuBarSettings_.value;
-    const bool needsTemps = m.showCPUTemp || m.showGPUTemp || isManualOrCurveOverride();
+    const bool needsTemps = m.showCPUTemp || m.showGPUTemp || isManualOrCurveOverride() ||
+                            !temperatureThresholds_.value.empty();
     const bool needsSystemWatts =
         m.showPowerWatts || (m.iconStyle == MenuBarIconStyle::trioRing &&
                              m.trioCenterSlot == TrioCenterSlot::powerWatts);
     TelemetrySnapshot snapshot;
     snapshot.fans = collaborators_.smc.readFans();
-    const bool everyChannel = needsTemps && curvesFollowChannels();
+    const bool everyChannel = needsTemps && watchesChannels();
     if (needsTemps) {
         snapshot.sensors = collaborators_.smc.readThermalSensors(!everyChannel);
     }
@@ -170,6 +171,7 @@ void FanViewModel::lightPoll() {
     syncManualRPM(snapshot);
     if (needsTemps) {
         checkSafetyWatchdog();
+        watchTemperatures(snapshot);
     }
 }
 
@@ -190,7 +192,7 @@ void FanViewModel::fullPoll() {
         apps = simulated.topApps;
     } else {
         snapshot.fans = collaborators_.smc.readFans();
-        everyChannel = needsAllThermalSensors() || curvesFollowChannels();
+        everyChannel = needsAllThermalSensors() || watchesChannels();
         snapshot.sensors = collaborators_.smc.readThermalSensors(!everyChannel);
         snapshot.timestamp = now();
         auto reading = collaborators_.powerService.readAll(
@@ -219,6 +221,7 @@ void FanViewModel::fullPoll() {
     appendHistoryPoint(power);
     syncManualRPM(snapshot);
     checkSafetyWatchdog();
+    watchTemperatures(snapshot);
 }
 
 void FanViewModel::appendHistoryPoint(const PowerTelemetrySnapshot& power) {

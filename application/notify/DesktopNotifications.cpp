@@ -13,6 +13,9 @@
 namespace ventoral {
 namespace {
 
+const QString watchdogCondition = QStringLiteral("watchdog");
+const QString handBackCondition = QStringLiteral("hand-back");
+
 // A hung server must not keep a bubble's next state waiting for long.
 constexpr int callTimeoutMs = 10000;
 
@@ -52,7 +55,7 @@ DesktopNotifications::DesktopNotifications(QDBusConnection bus, QObject* parent)
 
 DesktopNotifications::~DesktopNotifications() {
     // The conditions end with the program: no bubble stays behind it. No answer is awaited.
-    for (const Bubble& b : bubbles_) {
+    for (const auto& [condition, b] : bubbles_) {
         if (b.id != 0) {
             call(QStringLiteral("CloseNotification"), {QVariant::fromValue(b.id)}, nullptr);
         }
@@ -85,7 +88,7 @@ void DesktopNotifications::refreshWatchdog() {
     if (!engine_->isSafetyTripped()) {
         if (watchdogShown_) {
             watchdogShown_.reset();
-            end(Condition::watchdog);
+            end(watchdogCondition);
         }
         return;
     }
@@ -96,7 +99,7 @@ void DesktopNotifications::refreshWatchdog() {
         return;
     }
     watchdogShown_ = body;
-    show(Condition::watchdog,
+    show(watchdogCondition,
          {text(NotificationText::watchdogTitle), body, NotificationServer::urgencyCritical});
 }
 
@@ -112,7 +115,7 @@ void DesktopNotifications::announceHandBack(const DaemonHandBack& handBack) {
     } else {
         return; // a client that left is this process going away
     }
-    show(Condition::daemonHandBack,
+    show(handBackCondition,
          {text(NotificationText::handBackTitle), text(body), NotificationServer::urgencyNormal});
 }
 
@@ -133,14 +136,56 @@ DaemonHandBackListener DesktopNotifications::handBackListener() {
     };
 }
 
-void DesktopNotifications::show(Condition condition, Content content) {
+void DesktopNotifications::followAlerts(const FanViewModel& engine) {
+    alertsEngine_ = &engine;
+    connect(&engine, &FanViewModel::healthAlertsChanged, this,
+            &DesktopNotifications::scheduleAlertsRefresh);
+    scheduleAlertsRefresh();
+}
+
+void DesktopNotifications::scheduleAlertsRefresh() {
+    if (alertsRefreshQueued_) {
+        return;
+    }
+    alertsRefreshQueued_ = true;
+    QMetaObject::invokeMethod(this, &DesktopNotifications::refreshAlerts, Qt::QueuedConnection);
+}
+
+void DesktopNotifications::refreshAlerts() {
+    alertsRefreshQueued_ = false;
+    if (!alertsEngine_) {
+        return;
+    }
+    std::map<Condition, QString> shown;
+    for (const HealthAlert& alert : alertsEngine_->healthAlerts()) {
+        const Condition condition = QStringLiteral("alert:") + QString::fromStdString(alert.key());
+        const QString body = QString::fromStdString(alert.message);
+        auto before = alertsShown_.find(condition);
+        if (before == alertsShown_.end() || before->second != body) {
+            const bool fanTrouble =
+                alert.kind == AlertKind::fanStalled || alert.kind == AlertKind::fanFailed;
+            show(condition, {text(AlertText::title(alert.kind)), body,
+                             fanTrouble ? NotificationServer::urgencyCritical
+                                        : NotificationServer::urgencyNormal});
+        }
+        shown[condition] = body;
+    }
+    for (const auto& [condition, body] : alertsShown_) {
+        if (!shown.contains(condition)) {
+            end(condition);
+        }
+    }
+    alertsShown_ = std::move(shown);
+}
+
+void DesktopNotifications::show(const Condition& condition, Content content) {
     Bubble& b = bubble(condition);
     b.next = std::move(content);
     b.closeWhenSent = false;
     send(condition);
 }
 
-void DesktopNotifications::end(Condition condition) {
+void DesktopNotifications::end(const Condition& condition) {
     Bubble& b = bubble(condition);
     b.next.reset();
     if (b.sending) {
@@ -153,7 +198,7 @@ void DesktopNotifications::end(Condition condition) {
     }
 }
 
-void DesktopNotifications::send(Condition condition) {
+void DesktopNotifications::send(const Condition& condition) {
     Bubble& b = bubble(condition);
     if (b.sending || !b.next) {
         return; // sent when the call in flight has answered
@@ -214,15 +259,15 @@ void DesktopNotifications::askCapabilities() {
         if (reply.type() != QDBusMessage::ReplyMessage || values.size() != 1 ||
             values.front().metaType() != QMetaType::fromType<QStringList>()) {
             // No server: nothing is shown, and what waited is dropped, not queued.
-            for (Bubble& b : bubbles_) {
+            for (auto& [condition, b] : bubbles_) {
                 b.next.reset();
             }
             return;
         }
         actionsSupported_ = values.front().toStringList().contains(
             QString::fromLatin1(NotificationServer::actionsCapability));
-        for (int c = 0; c < static_cast<int>(Condition::count); ++c) {
-            send(static_cast<Condition>(c));
+        for (const auto& [condition, b] : bubbles_) {
+            send(condition);
         }
     });
 }
@@ -248,7 +293,7 @@ void DesktopNotifications::call(const QString& method, const QVariantList& argum
 void DesktopNotifications::serverChanged() {
     // Another server knows none of our bubbles and may offer other capabilities.
     actionsSupported_.reset();
-    for (Bubble& b : bubbles_) {
+    for (auto& [condition, b] : bubbles_) {
         if (!b.sending) {
             b.id = 0;
         }
@@ -256,7 +301,7 @@ void DesktopNotifications::serverChanged() {
 }
 
 void DesktopNotifications::notificationClosed(uint id, uint /*reason*/) {
-    for (Bubble& b : bubbles_) {
+    for (auto& [condition, b] : bubbles_) {
         if (id != 0 && b.id == id) {
             b.id = 0;
         }
@@ -267,7 +312,7 @@ void DesktopNotifications::actionInvoked(uint id, const QString& actionKey) {
     if (id == 0 || actionKey != text(NotificationText::openDashboardAction)) {
         return;
     }
-    for (const Bubble& b : bubbles_) {
+    for (const auto& [condition, b] : bubbles_) {
         if (b.id == id) {
             emit openDashboardRequested();
             return;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -86,6 +87,9 @@ public:
 
     // The watchdog's trip, followed for as long as this object lives.
     void followWatchdog(const FanViewModel& engine);
+    // The engine's health alerts: a bubble for each, replaced as its words change, closed when
+    // it clears.
+    void followAlerts(const FanViewModel& engine);
     // A hand-back of this process's fans; those the user caused or that need no word are not
     // shown.
     void announceHandBack(const DaemonHandBack& handBack);
@@ -102,7 +106,8 @@ public slots:
     void actionInvoked(uint id, const QString& actionKey);
 
 private:
-    enum class Condition { watchdog, daemonHandBack, count };
+    // What a bubble is about: the watchdog, the daemon's hand-back, or one alert by its key.
+    using Condition = QString;
     struct Content {
         QString summary;
         QString body;
@@ -116,26 +121,31 @@ private:
         bool closeWhenSent = false;
     };
 
-    void show(Condition condition, Content content);
-    void end(Condition condition);
-    void send(Condition condition);
+    void show(const Condition& condition, Content content);
+    void end(const Condition& condition);
+    void send(const Condition& condition);
     void askCapabilities();
     void serverChanged();
     void scheduleWatchdogRefresh();
     void refreshWatchdog();
-    Bubble& bubble(Condition condition) { return bubbles_[static_cast<int>(condition)]; }
+    void scheduleAlertsRefresh();
+    void refreshAlerts();
+    Bubble& bubble(const Condition& condition) { return bubbles_[condition]; }
     // `answered` hears the reply, or an error message, on this object's thread.
     void call(const QString& method, const QVariantList& arguments,
               std::function<void(const QDBusMessage&)> answered);
 
     QDBusConnection bus_;
     std::unique_ptr<QDBusServiceWatcher> serverWatcher_;
-    Bubble bubbles_[static_cast<int>(Condition::count)];
+    std::map<Condition, Bubble> bubbles_;  // references stay valid as others are added
     std::optional<bool> actionsSupported_; // known once the server answered
     bool askingCapabilities_ = false;
     const FanViewModel* engine_ = nullptr;
     bool watchdogRefreshQueued_ = false;
     std::optional<QString> watchdogShown_; // the body of the trip's bubble
+    const FanViewModel* alertsEngine_ = nullptr;
+    bool alertsRefreshQueued_ = false;
+    std::map<Condition, QString> alertsShown_; // each alert's bubble by what it says
 };
 
 } // namespace ventoral

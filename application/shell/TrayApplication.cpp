@@ -40,6 +40,7 @@ TrayApplication::TrayApplication(FanViewModel& engine, Settings settings, QObjec
     refreshPanelTone();
     notifications_ = std::make_unique<DesktopNotifications>(settings_.sessionBus);
     notifications_->followWatchdog(engine_);
+    notifications_->followAlerts(engine_);
     // As the tray menu's "Open Dashboard" does: the cooling page, where the watchdog shows.
     connect(notifications_.get(), &DesktopNotifications::openDashboardRequested, this,
             [this] { showDashboard(DashboardSection::cooling); });

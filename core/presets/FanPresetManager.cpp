@@ -207,6 +207,22 @@ FanAssignments FanPresetManager::fanAssignments() const {
     return fanAssignments_;
 }
 
+std::vector<TemperatureThreshold> FanPresetManager::temperatureThresholds() const {
+    std::lock_guard guard(lock_);
+    return temperatureThresholds_;
+}
+
+void FanPresetManager::saveTemperatureThresholds(
+    const std::vector<TemperatureThreshold>& thresholds) {
+    std::lock_guard guard(lock_);
+    if (std::any_of(thresholds.begin(), thresholds.end(),
+                    [](const auto& t) { return thresholdProblem(t).has_value(); })) {
+        return;
+    }
+    temperatureThresholds_ = thresholds;
+    writeDocument(temperatureAlertsKey, [this] { return toJson(temperatureThresholds_); });
+}
+
 template <typename Decode>
 auto FanPresetManager::loadDocument(const char* key, const char* what, Decode decode,
                                     bool& keptInPlace)
@@ -265,6 +281,11 @@ void FanPresetManager::loadPresets() {
     fanAssignments_ = assignments ? std::move(*assignments) : FanAssignments{};
     // As for the selection: a fan whose curve is gone follows the active selection again.
     std::erase_if(fanAssignments_, [&](const auto& entry) { return !knowsPreset(entry.second); });
+
+    auto thresholds = loadDocument(temperatureAlertsKey, "temperature alerts",
+                                   temperatureThresholdsFromJson, keptInPlace);
+    temperatureThresholds_ =
+        thresholds ? std::move(*thresholds) : std::vector<TemperatureThreshold>{};
 
     auto selection = loadDocument(activePresetKey, "preset selection",
                                   activePresetSelectionFromJson, keptInPlace);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/DefaultsStore.h"
+#include "core/health/TemperatureAlerts.h"
 #include "core/menubar/MenuBarDisplaySettings.h"
 #include "core/presets/FanAssignment.h"
 #include "core/presets/PresetModel.h"
@@ -35,6 +36,7 @@ public:
     static constexpr const char* manualRPMKey = "com.tesvane.manualRPM.v1";
     static constexpr const char* menuBarDisplayKey = "com.tesvane.menuBarDisplay.v1";
     static constexpr const char* fanPresetsKey = "com.tesvane.fanPresets.v1";
+    static constexpr const char* temperatureAlertsKey = "com.tesvane.temperatureAlerts.v1";
 
     // Loads everything before returning.
     explicit FanPresetManager(std::shared_ptr<DefaultsStore> userDefaults);
@@ -46,6 +48,7 @@ public:
     ManualRPMMap savedManualRPM() const;
     MenuBarDisplaySettings menuBarSettings() const;
     FanAssignments fanAssignments() const;
+    std::vector<TemperatureThreshold> temperatureThresholds() const;
 
     void loadPresets();
     // What the last loads found wrong with the stored documents (each kept aside, or left in
@@ -61,6 +64,8 @@ public:
     void setFanAssignment(const std::string& key, const std::optional<FanAssignment>& assignment);
     // Every fan's own preset at once, in one write.
     void saveFanAssignments(const FanAssignments& assignments);
+    // The user's temperature alerts; a list with a threshold that cannot be kept is refused.
+    void saveTemperatureThresholds(const std::vector<TemperatureThreshold>& thresholds);
 
     TargetEvaluation
     evaluateTargetRPM(const FanInfo& fan, const TelemetrySnapshot& snapshot,
@@ -88,6 +93,7 @@ private:
     ManualRPMMap savedManualRPM_;
     MenuBarDisplaySettings menuBarSettings_;
     FanAssignments fanAssignments_;
+    std::vector<TemperatureThreshold> temperatureThresholds_;
     std::vector<std::string> loadProblems_;
     mutable std::mutex lock_;
 };

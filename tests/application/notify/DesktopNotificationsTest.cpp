@@ -70,6 +70,7 @@ protected:
     DesktopNotifications& start() {
         notifications = std::make_unique<DesktopNotifications>(*connection);
         notifications->followWatchdog(*rig.engine);
+        notifications->followAlerts(*rig.engine);
         return *notifications;
     }
     std::unique_ptr<Server> startServer(const std::vector<std::string>& capabilities) {
@@ -187,6 +188,48 @@ TEST_F(Notifications, OurBubblesOpenTheDashboardUntilTheServerClosesThem) {
     trip(98);
     ASSERT_TRUE(bubbles(*server, 3));
     EXPECT_EQ(server->notifications().back().replacesId, 0u);
+}
+
+TEST_F(Notifications, EachAlertIsABubbleOfItsOwnReplacedAsItChangesAndClosedWhenItClears) {
+    auto server = startServer(withActions);
+    start();
+    ASSERT_EQ(rig.engine->setTemperatureAlert({"smc_TC0P", 70, 65}), std::nullopt);
+    auto cpuAt = [&](double celsius) {
+        rig.set("TC0P", celsius);
+        rig.clock += 2s;
+        rig.engine->pollTelemetry(true);
+    };
+    cpuAt(72);
+    ASSERT_TRUE(bubbles(*server, 1));
+    auto hot = server->notifications().back();
+    EXPECT_EQ(hot.summary, "Temperature alert");
+    EXPECT_EQ(hot.body, rig.engine->healthAlerts().front().message);
+    EXPECT_EQ(hot.hints, hintsFor("1"));
+    cpuAt(72); // the same words: nothing sent
+    cpuAt(74);
+    ASSERT_TRUE(bubbles(*server, 2));
+    EXPECT_EQ(server->notifications().back().replacesId, 1u);
+
+    // The daemon's policy stalls a fan meanwhile: a bubble of its own, critical.
+    PolicyStatus status{true, "Balanced", "", {}};
+    status.alerts = {{AlertKind::fanStalled, "Fan 1", "Fan 1 has stalled"}};
+    rig.writer.policy = status;
+    rig.engine->refreshSystemPolicy(true);
+    ASSERT_TRUE(bubbles(*server, 3));
+    const auto stalled = server->notifications().back();
+    EXPECT_EQ(stalled.summary, "Fan stalled");
+    EXPECT_EQ(stalled.replacesId, 0u);
+    EXPECT_EQ(stalled.hints, hintsFor("2"));
+
+    cpuAt(60);
+    EXPECT_TRUE(eventually([&] { return !server->closed().empty(); }));
+    EXPECT_EQ(server->closed(), std::vector<std::uint32_t>{1});
+    status.alerts.clear();
+    rig.writer.policy = status;
+    rig.engine->refreshSystemPolicy(true);
+    EXPECT_TRUE(eventually([&] { return server->closed().size() == 2; }));
+    EXPECT_EQ(server->notifications().size(), 3u);
+    EXPECT_TRUE(logged.empty()) << logged.front();
 }
 
 TEST_F(Notifications, TheDaemonsHandBacksAreOneNormalBubbleTellingWhy) {

@@ -1,0 +1,123 @@
+// Fan health and alerts: fans this session holds that stall, curves that lose a channel,
+// channels above the user's thresholds, and what the daemon's policy reports of its own.
+#include "application/engine/FanViewModel.h"
+
+#include <algorithm>
+
+namespace ventoral {
+namespace {
+
+double seconds(TimePoint at) {
+    return std::chrono::duration<double>(at.time_since_epoch()).count();
+}
+
+// Polls further apart than this mean the machine slept.
+constexpr double sleptAfter = 30;
+
+} // namespace
+
+void FanViewModel::watchFanHealth(ControlPass& pass) {
+    const TimePoint at = now();
+    if (lastHealthPass_ && seconds(at) - seconds(*lastHealthPass_) > sleptAfter) {
+        stallWatch_.resumed(seconds(at));
+    }
+    lastHealthPass_ = at;
+    const auto& written = controller_.pipeline().lastWrittenState();
+    const auto& contested = controller_.pipeline().contestedFans();
+    std::vector<FanWatchInput> watched;
+    for (const FanCommand& command : pass.commands) {
+        const std::int64_t id = command.fan.id;
+        FanWatchInput fan;
+        fan.fan = id;
+        fan.name = command.fan.name;
+        // Only a fan this session has set manual, and nobody changed since, is judged.
+        const auto ours = written.find(id);
+        fan.held = command.mode == FanMode::manual && ours != written.end() &&
+                   ours->second.mode == FanMode::manual && !contested.contains(id) &&
+                   !fansLeftToSystemDefault_.value &&
+                   !(calibration_.value.running && calibration_.value.index == id);
+        fan.targetRPM = command.rpm;
+        fan.minimumRPM = command.fan.minRPM;
+        fan.maximumRPM = command.fan.maxRPM;
+        if (fan.held || stallWatch_.condition(id) != FanCondition::healthy) {
+            if (auto speed = collaborators_.smc.readFanSpeed(id)) {
+                fan.speedRPM = static_cast<float>(*speed);
+            }
+        }
+        auto limits = std::find_if(fanLimits_.value.begin(), fanLimits_.value.end(),
+                                   [&](const FanLimitsInfo& l) { return l.index == id; });
+        fan.speedExpected =
+            limits == fanLimits_.value.end() || limits->source != FanLimitsSource::assumed;
+        watched.push_back(std::move(fan));
+    }
+    const std::vector<FanVerdict> verdicts = stallWatch_.observe(watched, seconds(at));
+    applyFanVerdicts(pass.commands, verdicts, [&](std::int64_t fan) {
+        return controller_.follows(fan, activeSelection_.value).selection;
+    });
+}
+
+void FanViewModel::watchTemperatures(const TelemetrySnapshot& snapshot) {
+    temperatureAlerts_ = temperatureWatch_.observe(temperatureThresholds_.value, snapshot.sensors);
+    publishHealthAlerts();
+}
+
+void FanViewModel::publishHealthAlerts() {
+    std::vector<HealthAlert> alerts = stallWatch_.alerts();
+    auto add = [&](const std::vector<HealthAlert>& more) {
+        for (const HealthAlert& alert : more) {
+            if (std::none_of(alerts.begin(), alerts.end(),
+                             [&](const HealthAlert& a) { return a.key() == alert.key(); })) {
+                alerts.push_back(alert);
+            }
+        }
+    };
+    add(curveAlerts_);
+    add(temperatureAlerts_);
+    if (systemPolicy_.value) {
+        add(systemPolicy_.value->alerts);
+    }
+    publish(healthAlerts_, std::move(alerts));
+}
+
+FanCondition FanViewModel::fanCondition(std::int64_t index) const {
+    if (FanCondition own = stallWatch_.condition(index); own != FanCondition::healthy) {
+        return own;
+    }
+    if (systemPolicy_.value) {
+        for (const PolicyFanStatus& fan : systemPolicy_.value->fans) {
+            if (fan.index == index && fan.stalled) {
+                return FanCondition::stalled;
+            }
+        }
+    }
+    return FanCondition::healthy;
+}
+
+bool FanViewModel::watchesChannels() const {
+    return curvesFollowChannels() || !temperatureThresholds_.value.empty();
+}
+
+std::optional<std::string>
+FanViewModel::setTemperatureAlert(const TemperatureThreshold& threshold) {
+    if (auto problem = thresholdProblem(threshold)) {
+        return problem;
+    }
+    auto thresholds = withThreshold(temperatureThresholds_.value, threshold);
+    collaborators_.presetManager.saveTemperatureThresholds(thresholds);
+    publish(temperatureThresholds_, std::move(thresholds));
+    if (latestSnapshot_) {
+        watchTemperatures(*latestSnapshot_);
+    }
+    return std::nullopt;
+}
+
+void FanViewModel::removeTemperatureAlert(const std::string& sensor) {
+    auto thresholds = withoutThreshold(temperatureThresholds_.value, sensor);
+    collaborators_.presetManager.saveTemperatureThresholds(thresholds);
+    publish(temperatureThresholds_, std::move(thresholds));
+    if (latestSnapshot_) {
+        watchTemperatures(*latestSnapshot_);
+    }
+}
+
+} // namespace ventoral
