@@ -198,6 +198,9 @@ EngineScenario parseEngineScenario(std::string_view document, TimePoint now) {
     if (j.contains("systemPolicy")) {
         s.systemPolicy = policyStatusFromJson(j["systemPolicy"]);
     }
+    if (j.contains("temperatureAlerts")) {
+        s.temperatureAlerts = temperatureThresholdsFromJson(j["temperatureAlerts"]);
+    }
     if (auto count = integer(j, "hardwareFanCount")) {
         s.hardwareFanCount = static_cast<int>(*count);
     }

@@ -49,6 +49,8 @@ struct EngineScenario {
     // this session left its fans to it.
     std::optional<PolicyStatus> systemPolicy;
     std::optional<bool> fansLeftToSystemDefault;
+    // The user's temperature alerts ("temperatureAlerts"), judged against the scenario's sensors.
+    std::optional<std::vector<TemperatureThreshold>> temperatureAlerts;
 };
 
 // Reads a scenario document; throws DecodingError naming the member that is wrong. `now` dates

@@ -76,6 +76,23 @@ void FanViewModel::publishHealthAlerts() {
     if (systemPolicy_.value) {
         add(systemPolicy_.value->alerts);
     }
+    // Fans that failed or stalled first: they are what most needs a hand.
+    auto rank = [](AlertKind kind) {
+        switch (kind) {
+        case AlertKind::fanFailed:
+            return 0;
+        case AlertKind::fanStalled:
+            return 1;
+        case AlertKind::sensorLost:
+            return 2;
+        case AlertKind::temperature:
+            return 3;
+        }
+        return 3;
+    };
+    std::stable_sort(alerts.begin(), alerts.end(), [&](const HealthAlert& a, const HealthAlert& b) {
+        return rank(a.kind) < rank(b.kind);
+    });
     publish(healthAlerts_, std::move(alerts));
 }
 

@@ -46,6 +46,11 @@ void FanViewModel::showScenario(const EngineScenario& s) {
     if (s.systemPolicy) {
         publish(systemPolicy_, s.systemPolicy);
     }
+    if (s.temperatureAlerts) {
+        publish(temperatureThresholds_, *s.temperatureAlerts);
+    }
+    temperatureAlerts_ = temperatureWatch_.observe(temperatureThresholds_.value, sensors_.value);
+    publishHealthAlerts();
     if (s.isPopoverShowingBatteryDetails) {
         changeDemand(&TelemetryDemand::popoverShowingBatteryDetails,
                      *s.isPopoverShowingBatteryDetails,

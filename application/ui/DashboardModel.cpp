@@ -54,6 +54,8 @@ DashboardModel::DashboardModel(FanViewModel& engine, PanelTheme& theme, QObject*
                        &FanViewModel::calibrationChanged,
                        &FanViewModel::systemPolicyChanged,
                        &FanViewModel::fansLeftToSystemDefaultChanged,
+                       &FanViewModel::healthAlertsChanged,
+                       &FanViewModel::temperatureThresholdsChanged,
                        &FanViewModel::batteryHealthChanged,
                        &FanViewModel::powerTelemetryChanged}) {
         connect(&engine_, input, this, &DashboardModel::changed);
@@ -75,6 +77,11 @@ QVariantMap DashboardModel::texts() const {
             {"rpm", text(T::rpm)},
             {"restoreAutoTooltip", text(T::restoreAutoTooltip)},
             {"follows", text(T::follows)},
+            {"alertAboveField", text(T::alertAboveField)},
+            {"alertClearField", text(T::alertClearField)},
+            {"setAlert", text(T::setAlert)},
+            {"removeAlert", text(T::removeAlert)},
+            {"alertTooltip", text(T::alertTooltip)},
             {"editOwnCurve", text(T::editOwnCurve)},
             {"fanlessTitle", text(T::fanlessTitle)},
             {"fanlessText", text(T::fanlessText)},
@@ -201,8 +208,12 @@ QVariantList DashboardModel::fanCards() const {
                                                     : std::optional(duty->second),
                                                 groupedInteger);
         }
+        const Dashboard::FanHealthMark health = Dashboard::fanHealthMark(
+            engine_.fanCondition(fan.id), fan.name, engine_.healthAlerts());
         list.push_back(QVariantMap{
             {"fanId", QVariant::fromValue(static_cast<qint64>(card.fanId))},
+            {"healthBadge", qtext(health.badge)},
+            {"healthNote", qtext(health.note)},
             {"name", qtext(card.name)},
             {"manual", card.manual},
             {"tint", Palette::color(card.tint, scheme())},
@@ -293,7 +304,13 @@ QVariantMap DashboardModel::sensorsPage() const {
         sensors, selectedSensorCategory_, sensorSearchText_.toStdString(), localeLowercase);
     QVariantList rows;
     for (const ThermalSensor& sensor : filtered) {
+        const Dashboard::SensorAlertMark alert = Dashboard::sensorAlertMark(
+            sensor, engine_.temperatureThresholds(), engine_.healthAlerts());
         rows.push_back(QVariantMap{
+            {"alertText", qtext(alert.thresholdText)},
+            {"alertRaised", alert.raised},
+            {"alertAbove", qtext(alert.aboveText)},
+            {"alertClearBelow", qtext(alert.clearBelowText)},
             {"id", qtext(sensor.id)},
             {"name", qtext(sensor.name)},
             {"categoryTitle", text(rawValue(sensor.category))},
@@ -431,6 +448,21 @@ void DashboardModel::setFanFollows(qint64 fanIndex, int choice) {
 
 void DashboardModel::calibrate(qint64 fanIndex) {
     engine_.calibrateFan(fanIndex);
+}
+
+QString DashboardModel::setSensorAlert(const QString& sensor, const QString& above,
+                                       const QString& clearBelow) {
+    const auto threshold = Dashboard::thresholdFromFields(sensor.toStdString(), above.toStdString(),
+                                                          clearBelow.toStdString());
+    if (const auto* problem = std::get_if<std::string>(&threshold)) {
+        return qtext(*problem);
+    }
+    return qtext(engine_.setTemperatureAlert(std::get<TemperatureThreshold>(threshold))
+                     .value_or(std::string()));
+}
+
+void DashboardModel::removeSensorAlert(const QString& sensor) {
+    engine_.removeTemperatureAlert(sensor.toStdString());
 }
 
 } // namespace ventoral

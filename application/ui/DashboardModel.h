@@ -96,6 +96,10 @@ public:
     // Fan `fanIndex` follows its card's choice `choice`.
     Q_INVOKABLE void setFanFollows(qint64 fanIndex, int choice);
     Q_INVOKABLE void calibrate(qint64 fanIndex);
+    // A temperature alert on a sensor from the editor's fields: empty, or why it was not set.
+    Q_INVOKABLE QString setSensorAlert(const QString& sensor, const QString& above,
+                                       const QString& clearBelow);
+    Q_INVOKABLE void removeSensorAlert(const QString& sensor);
 
 signals:
     void changed();

@@ -4,6 +4,7 @@
 #include "core/common/Format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -304,6 +305,93 @@ std::string systemPolicyNote(std::int64_t fan, const std::optional<PolicyStatus>
         }
     }
     return {};
+}
+
+FanHealthMark fanHealthMark(FanCondition condition, const std::string& fanName,
+                            const std::vector<HealthAlert>& alerts) {
+    if (condition == FanCondition::healthy) {
+        return {};
+    }
+    FanHealthMark mark;
+    mark.badge = text(condition == FanCondition::failed ? DashboardText::failedBadge
+                                                        : DashboardText::stalledBadge);
+    for (const HealthAlert& alert : alerts) {
+        if ((alert.kind == AlertKind::fanStalled || alert.kind == AlertKind::fanFailed) &&
+            alert.subject == fanName) {
+            mark.note = alert.message;
+            break;
+        }
+    }
+    return mark;
+}
+
+namespace {
+std::string celsiusField(double value) {
+    return cformat("%g", value);
+}
+
+std::optional<double> parseCelsius(const std::string& field) {
+    std::string value(trimWhitespace(field));
+    // Either decimal mark, whatever the locale.
+    std::replace(value.begin(), value.end(), ',', '.');
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+    if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(parsed)) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+constexpr double suggestedHysteresis = 5;
+} // namespace
+
+SensorAlertMark sensorAlertMark(const ThermalSensor& sensor,
+                                const std::vector<TemperatureThreshold>& thresholds,
+                                const std::vector<HealthAlert>& alerts) {
+    SensorAlertMark mark;
+    auto set = std::find_if(thresholds.begin(), thresholds.end(),
+                            [&](const TemperatureThreshold& t) { return t.sensor == sensor.id; });
+    if (set == thresholds.end()) {
+        // A little above where it runs now, as a start.
+        const double above = std::ceil(std::max(sensor.temperature + 10, 50.0) / 5) * 5;
+        mark.aboveText = celsiusField(above);
+        mark.clearBelowText = celsiusField(above - suggestedHysteresis);
+        return mark;
+    }
+    mark.thresholdText = text(DashboardText::alertAbovePrefix) + celsiusField(set->above) +
+                         "\u00B0C" + text(DashboardText::alertClearsPrefix) +
+                         celsiusField(set->clearBelow) + "\u00B0C";
+    mark.aboveText = celsiusField(set->above);
+    mark.clearBelowText = celsiusField(set->clearBelow);
+    const std::string name = sensor.name.empty() ? sensor.id : sensor.name;
+    mark.raised = std::any_of(alerts.begin(), alerts.end(), [&](const HealthAlert& a) {
+        return a.kind == AlertKind::temperature && a.subject == name;
+    });
+    return mark;
+}
+
+std::variant<TemperatureThreshold, std::string> thresholdFromFields(const std::string& sensor,
+                                                                    const std::string& above,
+                                                                    const std::string& clearBelow) {
+    const auto raise = parseCelsius(above);
+    if (!raise) {
+        return text(DashboardText::alertNotANumber);
+    }
+    std::optional<double> clear = parseCelsius(clearBelow);
+    if (!clear) {
+        if (!trimWhitespace(clearBelow).empty()) {
+            return text(DashboardText::alertNotANumber);
+        }
+        clear = *raise - suggestedHysteresis;
+    }
+    TemperatureThreshold threshold{sensor, *raise, *clear};
+    if (auto problem = thresholdProblem(threshold)) {
+        return *problem;
+    }
+    return threshold;
 }
 
 std::string noTrayNotice(std::string_view currentDesktop) {

@@ -2,6 +2,8 @@
 
 #include "application/privileged/PrivilegedWriteMode.h"
 #include "application/ui/Palette.h"
+#include "core/health/FanStallWatch.h"
+#include "core/health/TemperatureAlerts.h"
 #include "core/menubar/MenuBarLabel.h"
 #include "core/policy/SystemPolicy.h"
 #include "core/power/BatteryStateSnapshot.h"
@@ -16,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace ventoral {
@@ -98,6 +101,16 @@ inline constexpr std::string_view makeSystemDefaultTooltip =
     "(asks for an administrator's password)";
 inline constexpr std::string_view leaveToSystemDefault = "Leave fans to the system default";
 inline constexpr std::string_view underSystemPolicyPrefix = "Run by the system default: ";
+inline constexpr std::string_view stalledBadge = "Stalled";
+inline constexpr std::string_view failedBadge = "Failed";
+inline constexpr std::string_view alertAbovePrefix = "Alert above ";
+inline constexpr std::string_view alertClearsPrefix = ", clears below ";
+inline constexpr std::string_view alertAboveField = "Alert above (°C)";
+inline constexpr std::string_view alertClearField = "Clears below (°C)";
+inline constexpr std::string_view setAlert = "Set Alert";
+inline constexpr std::string_view removeAlert = "Remove";
+inline constexpr std::string_view alertTooltip = "Be told when this channel runs hot";
+inline constexpr std::string_view alertNotANumber = "Enter the temperatures in °C";
 } // namespace DashboardText
 
 // One choice of a fan card's "Follows" picker: none follows the active selection.
@@ -268,6 +281,33 @@ std::vector<OverviewGauge> overviewGauges(double cpu, double gpu, bool gpuMeasur
 SystemDefaultBanner systemDefaultBanner(const std::optional<PolicyStatus>& status, bool leftToIt);
 // "Run by the system default: Balanced" for a fan the policy runs now; empty for any other.
 std::string systemPolicyNote(std::int64_t fan, const std::optional<PolicyStatus>& status);
+
+// A fan card's word on the fan's health: "Stalled" or "Failed" with the alert's own words;
+// empty for a healthy fan.
+struct FanHealthMark {
+    std::string badge;
+    std::string note;
+    friend bool operator==(const FanHealthMark&, const FanHealthMark&) = default;
+};
+FanHealthMark fanHealthMark(FanCondition condition, const std::string& fanName,
+                            const std::vector<HealthAlert>& alerts);
+
+// A sensor row's temperature alert: what is set, and whether it is raised now.
+struct SensorAlertMark {
+    std::string thresholdText; // "Alert above 70°C, clears below 65°C"; empty: none set
+    bool raised = false;
+    std::string aboveText; // the editor's fields: what is set, or what is suggested
+    std::string clearBelowText;
+    friend bool operator==(const SensorAlertMark&, const SensorAlertMark&) = default;
+};
+SensorAlertMark sensorAlertMark(const ThermalSensor& sensor,
+                                const std::vector<TemperatureThreshold>& thresholds,
+                                const std::vector<HealthAlert>& alerts);
+// The editor's fields as a threshold for `sensor`, or why they are not one. A clear
+// temperature left empty is 5 °C below the alert's.
+std::variant<TemperatureThreshold, std::string> thresholdFromFields(const std::string& sensor,
+                                                                    const std::string& above,
+                                                                    const std::string& clearBelow);
 
 // Why there is no tray item; `currentDesktop` is XDG_CURRENT_DESKTOP.
 std::string noTrayNotice(std::string_view currentDesktop);

@@ -27,16 +27,16 @@ PopoverModel::PopoverModel(FanViewModel& engine, PanelTheme& theme, Actions acti
     : QObject(parent), engine_(engine), theme_(theme), actions_(std::move(actions)),
       applicationId_(std::move(applicationId)), version_(std::move(version)) {
     for (auto input :
-         {&FanViewModel::batteryStateChanged, &FanViewModel::powerTelemetryChanged,
-          &FanViewModel::batteryHealthChanged, &FanViewModel::activeSelectionChanged,
-          &FanViewModel::isSimulatedModeChanged, &FanViewModel::fansChanged,
-          &FanViewModel::cpuTemperatureChanged, &FanViewModel::gpuTemperatureChanged,
+         {&FanViewModel::batteryStateChanged,     &FanViewModel::powerTelemetryChanged,
+          &FanViewModel::batteryHealthChanged,    &FanViewModel::activeSelectionChanged,
+          &FanViewModel::isSimulatedModeChanged,  &FanViewModel::fansChanged,
+          &FanViewModel::cpuTemperatureChanged,   &FanViewModel::gpuTemperatureChanged,
           &FanViewModel::hardwareFanCountChanged, &FanViewModel::isAuthorizedChanged,
-          &FanViewModel::isAuthorizingChanged, &FanViewModel::safetyMessageChanged,
-          &FanViewModel::systemPolicyChanged, &FanViewModel::fansLeftToSystemDefaultChanged,
-          &FanViewModel::customPresetsChanged, &FanViewModel::manualRPMChanged,
-          &FanViewModel::isTogglingLowPowerModeChanged, &FanViewModel::sensorsChanged,
-          &FanViewModel::isLowPowerModeAvailableChanged}) {
+          &FanViewModel::isAuthorizingChanged,    &FanViewModel::safetyMessageChanged,
+          &FanViewModel::systemPolicyChanged,     &FanViewModel::fansLeftToSystemDefaultChanged,
+          &FanViewModel::healthAlertsChanged,     &FanViewModel::customPresetsChanged,
+          &FanViewModel::manualRPMChanged,        &FanViewModel::isTogglingLowPowerModeChanged,
+          &FanViewModel::sensorsChanged,          &FanViewModel::isLowPowerModeAvailableChanged}) {
         connect(&engine_, input, this, &PopoverModel::changed);
     }
     connect(&theme_, &PanelTheme::changed, this, &PopoverModel::changed);
@@ -102,6 +102,10 @@ double PopoverModel::coolingCircleOpacity(bool hovered) const {
 bool PopoverModel::showsAuthorizationPill() const {
     return Popover::showsAuthorizationPill(engine_.isSimulatedMode(), engine_.hardwareFanCount(),
                                            engine_.isAuthorized());
+}
+
+QString PopoverModel::healthAlertText() const {
+    return QString::fromStdString(Popover::healthAlertText(engine_.healthAlerts()));
 }
 
 QString PopoverModel::systemDefaultText() const {

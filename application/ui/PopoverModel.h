@@ -28,6 +28,7 @@ class PopoverModel : public QObject {
     Q_PROPERTY(bool showsAuthorizationPill READ showsAuthorizationPill NOTIFY changed)
     Q_PROPERTY(QString safetyText READ safetyText NOTIFY changed)
     Q_PROPERTY(QString systemDefaultText READ systemDefaultText NOTIFY changed)
+    Q_PROPERTY(QString healthAlertText READ healthAlertText NOTIFY changed)
     Q_PROPERTY(QVariantList builtinPills READ builtinPills NOTIFY changed)
     Q_PROPERTY(QVariantList customPills READ customPills NOTIFY changed)
     Q_PROPERTY(QVariant manualSlider READ manualSlider NOTIFY changed)
@@ -58,6 +59,7 @@ public:
     bool showsAuthorizationPill() const;
     QString safetyText() const;
     QString systemDefaultText() const;
+    QString healthAlertText() const;
     QVariantList builtinPills() const;
     QVariantList customPills() const;
     QVariant manualSlider() const;

@@ -89,6 +89,14 @@ std::string systemDefaultText(const std::optional<PolicyStatus>& status, bool le
            (status->fans.size() == 1 ? " fan" : " fans");
 }
 
+std::string healthAlertText(const std::vector<HealthAlert>& alerts) {
+    if (alerts.empty()) {
+        return {};
+    }
+    const std::size_t more = alerts.size() - 1;
+    return alerts.front().message + (more == 0 ? "" : " (and " + std::to_string(more) + " more)");
+}
+
 std::vector<PresetPill> builtinPills(const ActivePresetSelection& selection, ColorScheme scheme) {
     std::vector<PresetPill> pills;
     for (BuiltinPresetType type : allBuiltinPresetTypes) {

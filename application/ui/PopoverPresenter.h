@@ -3,6 +3,7 @@
 #include "application/ui/DetailRowsPresenter.h"
 #include "application/ui/Palette.h"
 #include "core/common/ApplicationId.h"
+#include "core/health/HealthAlert.h"
 #include "core/menubar/MenuBarLabel.h"
 #include "core/policy/SystemPolicy.h"
 #include "core/power/BatteryStateSnapshot.h"
@@ -137,6 +138,8 @@ std::string safetyText(const std::optional<std::string>& safetyMessage);
 // "System default (Balanced) runs 4 of 7 fans" while the machine's own policy runs some fan, or
 // "Fans left to the system default: Balanced"; empty otherwise.
 std::string systemDefaultText(const std::optional<PolicyStatus>& status, bool leftToIt);
+// The first alert in force, and how many more there are: "… (and 2 more)"; empty without one.
+std::string healthAlertText(const std::vector<HealthAlert>& alerts);
 std::vector<PresetPill> builtinPills(const ActivePresetSelection& selection, ColorScheme scheme);
 std::vector<PresetPill> customPills(const std::vector<CustomCurvePreset>& presets,
                                     const ActivePresetSelection& selection, ColorScheme scheme);

@@ -44,8 +44,10 @@ Rectangle {
                     ElidedLabel {
                         objectName: "name"
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth,
-                                        title.width - badgeCapsule.width - title.spacing)
+                        width: Math.min(implicitWidth, title.width - badgeCapsule.width
+                                        - (healthCapsule.visible ? healthCapsule.width
+                                                                   + title.spacing : 0)
+                                        - title.spacing)
                         text: root.card.name
                         size: 13.5
                         font.weight: Font.DemiBold
@@ -64,6 +66,24 @@ Rectangle {
                             size: 10.5
                             font.weight: Font.Medium
                             color: root.card.tint
+                        }
+                    }
+                    Rectangle {
+                        id: healthCapsule
+                        objectName: "healthBadge"
+                        visible: health.text !== ""
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: health.implicitWidth + 10
+                        height: health.implicitHeight + 3
+                        radius: height / 2
+                        color: Theme.palette.red
+                        PanelLabel {
+                            id: health
+                            anchors.centerIn: parent
+                            text: root.card.healthBadge !== undefined ? root.card.healthBadge : ""
+                            size: 10.5
+                            font.weight: Font.DemiBold
+                            color: "white"
                         }
                     }
                 }
@@ -112,6 +132,17 @@ Rectangle {
                     size: 10.5
                     font.weight: Font.Medium
                     color: Theme.palette.blue
+                }
+                PanelLabel {
+                    objectName: "healthNote"
+                    visible: text !== ""
+                    width: parent.width
+                    text: root.card.healthNote !== undefined ? root.card.healthNote : ""
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 3
+                    size: 10.5
+                    font.weight: Font.Medium
+                    color: Theme.palette.red
                 }
             }
         }

@@ -106,6 +106,15 @@ Column {
     }
 
     PopoverAlert {
+        objectName: "healthAlert"
+        visible: text !== ""
+        symbol: "bell.badge.fill"
+        text: Popover.healthAlertText
+        tint: Theme.palette.red
+        textColor: Theme.palette.red
+    }
+
+    PopoverAlert {
         visible: Engine.isSafetyTripped
         symbol: "exclamationmark.triangle.fill"
         text: Popover.safetyText

@@ -6,6 +6,8 @@ import Ventoral 1.0
 DashboardPage {
     id: root
     readonly property var sensorsPage: Dashboard.sensorsPage
+    // The channel whose alert is being set; empty: none.
+    property string editingSensor: ""
 
     DashboardPageHeader {
         title: Dashboard.sectionTitle("sensors")
@@ -132,13 +134,14 @@ DashboardPage {
                 id: sensorRow
                 required property int index
                 readonly property var row: root.sensorsPage.rows[index]
+                readonly property bool editing: root.editingSensor === row.id
                 width: parent.width
-                height: 46
+                height: 46 + (editing ? editor.height : 0)
                 Accessible.role: Accessible.ListItem
                 Accessible.name: row.name + " " + row.temperatureText
                 Row {
                     x: 14
-                    anchors.verticalCenter: parent.verticalCenter
+                    y: 23 - height / 2
                     spacing: 10
                     Item {
                         width: 20
@@ -156,22 +159,118 @@ DashboardPage {
                         spacing: 1
                         PanelLabel { text: sensorRow.row.name; size: 12.5 }
                         PanelLabel {
-                            text: sensorRow.row.categoryTitle
+                            objectName: "alertText"
+                            text: sensorRow.row.alertText === ""
+                                  ? sensorRow.row.categoryTitle
+                                  : sensorRow.row.categoryTitle + " \u00B7 "
+                                    + sensorRow.row.alertText
                             size: 10.5
-                            color: Theme.palette.secondary
+                            color: sensorRow.row.alertRaised ? Theme.palette.red
+                                                             : Theme.palette.secondary
                         }
                     }
                 }
+                PanelButton {
+                    objectName: "alert-" + sensorRow.row.id
+                    anchors.right: temperature.left
+                    anchors.rightMargin: 6
+                    y: 23 - height / 2
+                    borderless: true
+                    symbol: sensorRow.row.alertRaised ? "bell.badge.fill"
+                            : sensorRow.row.alertText !== "" ? "bell.fill" : "bell"
+                    size: 12
+                    symbolColor: sensorRow.row.alertRaised ? Theme.palette.red
+                                 : sensorRow.row.alertText !== "" ? Theme.palette.accent
+                                 : Theme.palette.secondary
+                    tooltip: Dashboard.texts.alertTooltip
+                    onClicked: root.editingSensor = sensorRow.editing ? "" : sensorRow.row.id
+                }
                 PanelLabel {
+                    id: temperature
                     anchors.right: parent.right
                     anchors.rightMargin: 14
-                    anchors.verticalCenter: parent.verticalCenter
+                    y: 23 - height / 2
                     width: 62
                     horizontalAlignment: Text.AlignRight
                     text: sensorRow.row.temperatureText
                     size: 12.5
                     font.weight: Font.DemiBold
                     color: sensorRow.row.temperatureColor
+                }
+                Column {
+                    id: editor
+                    visible: sensorRow.editing
+                    x: 44
+                    y: 46
+                    width: parent.width - 58
+                    spacing: 6
+                    bottomPadding: 10
+                    property string problem: ""
+                    onVisibleChanged: problem = ""
+                    Row {
+                        spacing: 8
+                        PanelLabel {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Dashboard.texts.alertAboveField
+                            size: 11.5
+                            color: Theme.palette.secondary
+                        }
+                        PanelTextField {
+                            id: above
+                            objectName: "alertAbove"
+                            width: 60
+                            text: sensorRow.row.alertAbove
+                            inputMethodHints: Qt.ImhFormattedNumbersOnly
+                            Accessible.name: Dashboard.texts.alertAboveField
+                            onAccepted: save.clicked()
+                        }
+                        PanelLabel {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Dashboard.texts.alertClearField
+                            size: 11.5
+                            color: Theme.palette.secondary
+                        }
+                        PanelTextField {
+                            id: clearBelow
+                            objectName: "alertClearBelow"
+                            width: 60
+                            text: sensorRow.row.alertClearBelow
+                            inputMethodHints: Qt.ImhFormattedNumbersOnly
+                            Accessible.name: Dashboard.texts.alertClearField
+                            onAccepted: save.clicked()
+                        }
+                        PanelButton {
+                            id: save
+                            objectName: "setAlert"
+                            anchors.verticalCenter: parent.verticalCenter
+                            prominent: true
+                            title: Dashboard.texts.setAlert
+                            onClicked: {
+                                editor.problem = Dashboard.setSensorAlert(
+                                    sensorRow.row.id, above.text, clearBelow.text)
+                                if (editor.problem === "")
+                                    root.editingSensor = ""
+                            }
+                        }
+                        PanelButton {
+                            objectName: "removeAlert"
+                            visible: sensorRow.row.alertText !== ""
+                            anchors.verticalCenter: parent.verticalCenter
+                            destructive: true
+                            title: Dashboard.texts.removeAlert
+                            onClicked: {
+                                Dashboard.removeSensorAlert(sensorRow.row.id)
+                                root.editingSensor = ""
+                            }
+                        }
+                    }
+                    PanelLabel {
+                        objectName: "alertProblem"
+                        visible: editor.problem !== ""
+                        text: editor.problem
+                        size: 11
+                        color: Theme.palette.red
+                    }
                 }
                 PanelDivider {
                     visible: sensorRow.index < root.sensorsPage.rows.length - 1

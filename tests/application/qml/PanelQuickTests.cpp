@@ -77,6 +77,14 @@ public:
         s.hardwareFanCount = count;
         rig_.engine->showScenario(s);
     }
+    // A drive and a CPU channel.
+    Q_INVOKABLE void showSensors() {
+        EngineScenario s;
+        s.sensors = std::vector<ThermalSensor>{
+            {"nvme/Composite", "Composite (nvme)", 41.9, SensorCategory::storage},
+            {"k10temp/Tctl", "Tctl (k10temp)", 58.6, SensorCategory::cpu}};
+        rig_.engine->showScenario(s);
+    }
     Q_INVOKABLE void addCurve(const QString& name) {
         auto curve = testing::testCurve();
         curve.name = name.toStdString();

@@ -165,6 +165,53 @@ TEST(Dashboard, TheSystemDefaultAndTheFansItRuns) {
     EXPECT_EQ(Dashboard::systemPolicyNote(0, std::nullopt), "");
 }
 
+TEST(Dashboard, AFansHealthMarkAndASensorsAlert) {
+    const std::vector<HealthAlert> alerts = {{AlertKind::fanStalled, "Pump", "Pump has stalled"},
+                                             {AlertKind::temperature, "Composite (nvme)", "hot"},
+                                             {AlertKind::sensorLost, "CPU Fan", "not a fan's"}};
+    using Mark = Dashboard::FanHealthMark;
+    EXPECT_EQ(Dashboard::fanHealthMark(FanCondition::healthy, "Pump", alerts), Mark{});
+    EXPECT_EQ(Dashboard::fanHealthMark(FanCondition::stalled, "Pump", alerts),
+              (Mark{"Stalled", "Pump has stalled"}));
+    EXPECT_EQ(Dashboard::fanHealthMark(FanCondition::failed, "CPU Fan", alerts),
+              (Mark{"Failed", ""}));
+
+    const ThermalSensor drive{"nvme/Composite", "Composite (nvme)", 41.9, SensorCategory::storage};
+    const ThermalSensor cpu{"k10temp/Tctl", "Tctl (k10temp)", 58.6, SensorCategory::cpu};
+    const std::vector<TemperatureThreshold> set = {{"nvme/Composite", 40, 35.5}};
+    using Alert = Dashboard::SensorAlertMark;
+    EXPECT_EQ(Dashboard::sensorAlertMark(drive, set, alerts),
+              (Alert{"Alert above 40\u00B0C, clears below 35.5\u00B0C", true, "40", "35.5"}));
+    EXPECT_EQ(Dashboard::sensorAlertMark(drive, set, {}).raised, false);
+    // None set: the editor suggests a little above where it runs now.
+    EXPECT_EQ(Dashboard::sensorAlertMark(cpu, set, alerts), (Alert{"", false, "70", "65"}));
+    EXPECT_EQ(Dashboard::sensorAlertMark(drive, {}, alerts), (Alert{"", false, "55", "50"}));
+}
+
+TEST(Dashboard, AlertFieldsReadAsAThresholdOrSayWhyNot) {
+    struct Case {
+        const char* above;
+        const char* clear;
+        std::variant<TemperatureThreshold, std::string> result;
+    };
+    const std::string notANumber = "Enter the temperatures in \u00B0C";
+    const Case cases[] = {
+        {"70", "65", TemperatureThreshold{"s", 70, 65}},
+        {" 72,5 ", "", TemperatureThreshold{"s", 72.5, 67.5}},
+        {"70", " ", TemperatureThreshold{"s", 70, 65}},
+        {"", "65", notANumber},
+        {"hot", "65", notANumber},
+        {"70", "6o", notANumber},
+        {"70C", "65", notANumber},
+        {"70", "75", std::string("The alert must clear below the temperature that raises it")},
+        {"400", "", std::string("The alert temperature must be between 0\u00B0C and 150\u00B0C")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Dashboard::thresholdFromFields("s", c.above, c.clear), c.result)
+            << c.above << " / " << c.clear;
+    }
+}
+
 TEST(Dashboard, PresetPillsAndTheManualPill) {
     const CustomCurvePreset quiet(Uuid::random(), "Quiet", TargetSensorBinding::cpuAverage,
                                   {{Uuid::random(), 40, 20}}, true);

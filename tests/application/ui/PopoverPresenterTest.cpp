@@ -67,6 +67,14 @@ TEST(Popover, TheSystemDefaultLine) {
     }
 }
 
+TEST(Popover, TheFirstAlertAndHowManyMore) {
+    const HealthAlert stalled{AlertKind::fanStalled, "Pump", "Pump has stalled"};
+    const HealthAlert hot{AlertKind::temperature, "nvme", "nvme is hot"};
+    EXPECT_EQ(Popover::healthAlertText({}), "");
+    EXPECT_EQ(Popover::healthAlertText({stalled}), "Pump has stalled");
+    EXPECT_EQ(Popover::healthAlertText({stalled, hot, hot}), "Pump has stalled (and 2 more)");
+}
+
 TEST(Popover, CoolingHeaderAndTheCpusColour) {
     const auto automatic = ActivePresetSelection::builtin(BuiltinPresetType::automatic);
     const auto silent = ActivePresetSelection::builtin(BuiltinPresetType::silent);

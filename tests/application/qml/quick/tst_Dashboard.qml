@@ -195,5 +195,33 @@ Item {
             mouseClick(find("chip-all"));
             compare(Dashboard.selectedSensorCategory, "");
         }
+
+        function test_aSensorsAlertIsSetFromItsRowAndRemoved() {
+            Probe.showSensors();
+            Dashboard.selectSection("sensors");
+            waitForRendering(loader.item);
+            const id = Dashboard.sensorsPage.rows[0].id;
+            const row = () => Dashboard.sensorsPage.rows.find(r => r.id === id);
+            compare(row().alertText, "");
+            mouseClick(find("alert-" + id));
+            waitForRendering(loader.item);
+            const above = find("alertAbove");
+            verify(above.visible, "the editor opens under its row");
+            above.text = "hot";
+            mouseClick(find("setAlert"));
+            compare(find("alertProblem").text, "Enter the temperatures in \u00B0C");
+            compare(row().alertText, "");
+            above.text = "90";
+            find("alertClearBelow").text = "";
+            mouseClick(find("setAlert"));
+            compare(row().alertText, "Alert above 90\u00B0C, clears below 85\u00B0C");
+            waitForRendering(loader.item);
+            verify(!find("alertAbove").visible, "the editor closes once set");
+            mouseClick(find("alert-" + id));
+            waitForRendering(loader.item);
+            compare(find("alertAbove").text, "90");
+            mouseClick(find("removeAlert"));
+            compare(row().alertText, "");
+        }
     }
 }
