@@ -2,6 +2,7 @@
 
 #include "core/common/Format.h"
 #include "core/control/FanController.h"
+#include "core/health/FanStallWatch.h"
 #include "core/helper/HelperProtocol.h"
 #include "core/power/PowerFormatters.h"
 #include "platform/process/ProcessRunner.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -81,9 +83,10 @@ std::string_view daemonStatusText(DaemonStatus status) {
     return "";
 }
 
-// The fans that follow a preset of their own, and the curves that follow channels.
-void writeOwnPresetLines(std::ostream& out, VerificationSources& s,
-                         const TelemetrySnapshot& hardware) {
+// The fans that follow a preset of their own, and the curves that follow channels; returns the
+// curves that lost channels.
+std::vector<LostCurveSensors> writeOwnPresetLines(std::ostream& out, VerificationSources& s,
+                                                  const TelemetrySnapshot& hardware) {
     FanController decider(s.presets);
     FanKeys keys;
     for (const FanLimitsInfo& limits : s.smc.fanLimits()) {
@@ -125,6 +128,55 @@ void writeOwnPresetLines(std::ostream& out, VerificationSources& s,
         if (lost.allGone) {
             out << "  \u2022 " << ControlText::curveSensorsGone(lost) << "\n";
         }
+    }
+    return pass.lostSensors;
+}
+
+// What the daemon's policy says now; none without a daemon, or one that does not answer soon.
+std::optional<PolicyStatus> daemonPolicy(PrivilegedSMCWriter& writer) {
+    auto answer = std::make_shared<std::promise<std::optional<PolicyStatus>>>();
+    auto future = answer->get_future();
+    writer.readSystemPolicy(
+        [answer](std::optional<PolicyStatus> status) { answer->set_value(std::move(status)); });
+    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        return std::nullopt;
+    }
+    return future.get();
+}
+
+// The user's temperature alerts against the readings now, and every alert raised: a curve's
+// lost channel, a channel above its alert, and what the daemon's policy ran into.
+void writeHealthLines(std::ostream& out, VerificationSources& s, const TelemetrySnapshot& hardware,
+                      const std::vector<LostCurveSensors>& lost) {
+    out << "\n=== FAN HEALTH & ALERTS ===\n";
+    const std::vector<TemperatureThreshold> thresholds = s.presets.temperatureThresholds();
+    for (const TemperatureThreshold& threshold : thresholds) {
+        auto sensor =
+            std::find_if(hardware.sensors.begin(), hardware.sensors.end(),
+                         [&](const ThermalSensor& t) { return t.id == threshold.sensor; });
+        const bool found = sensor != hardware.sensors.end();
+        out << "  \u2022 Alert on [" << (found ? sensor->name : threshold.sensor) << "]: above "
+            << cformat("%g", threshold.above) << "\u00B0C, clears below "
+            << cformat("%g", threshold.clearBelow) << "\u00B0C | Now: "
+            << formatted(found ? std::optional(sensor->temperature) : std::nullopt, "%.1f\u00B0C")
+            << "\n";
+    }
+    std::vector<HealthAlert> raised = lostSensorAlerts(lost);
+    TemperatureAlertWatch watch;
+    for (HealthAlert& alert : watch.observe(thresholds, hardware.sensors)) {
+        raised.push_back(std::move(alert));
+    }
+    if (auto policy = daemonPolicy(s.writer)) {
+        for (HealthAlert& alert : policy->alerts) {
+            alert.message = "(system policy) " + alert.message;
+            raised.push_back(std::move(alert));
+        }
+    }
+    for (const HealthAlert& alert : raised) {
+        out << "  \u2022 Raised: " << alert.message << "\n";
+    }
+    if (raised.empty()) {
+        out << "  \u2022 No alert is raised.\n";
     }
 }
 
@@ -190,6 +242,7 @@ void writeVerificationReport(std::ostream& out, VerificationSources& s) {
         << " | Temp: " << formatted(health.temperatureCelsius, "%.1f \u00B0C") << "\n";
 
     out << "\n=== PRESET ENGINE VERIFICATION ===\n";
+    std::vector<LostCurveSensors> lost;
     if (!hardware.fans.empty()) {
         for (BuiltinPresetType type : allBuiltinPresetTypes) {
             const auto selection = ActivePresetSelection::builtin(type);
@@ -199,8 +252,9 @@ void writeVerificationReport(std::ostream& out, VerificationSources& s) {
                 << "]: Target RPM = " << static_cast<long long>(roundHalfAway(target.targetRPM))
                 << " | Mode = " << title(target.mode) << "\n";
         }
-        writeOwnPresetLines(out, s, hardware);
+        lost = writeOwnPresetLines(out, s, hardware);
     }
+    writeHealthLines(out, s, hardware, lost);
 
     out << "\n=== SIMULATION FALLBACK VERIFICATION ===\n";
     const TelemetrySnapshot simulated = s.sim.readSnapshot();

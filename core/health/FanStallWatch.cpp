@@ -176,9 +176,12 @@ std::vector<HealthAlert> lostSensorAlerts(const std::vector<LostCurveSensors>& l
             alert.message = curve.allGone
                                 ? ControlText::curveSensorsGone(curve)
                                 : AlertText::sensorLostPartly(alert.subject, curve.presetName);
-            if (std::none_of(alerts.begin(), alerts.end(),
-                             [&](const HealthAlert& a) { return a.key() == alert.key(); })) {
+            auto said = std::find_if(alerts.begin(), alerts.end(),
+                                     [&](const HealthAlert& a) { return a.key() == alert.key(); });
+            if (said == alerts.end()) {
                 alerts.push_back(std::move(alert));
+            } else if (curve.allGone) {
+                *said = std::move(alert); // the fans at full speed are what matters
             }
         }
     }

@@ -88,6 +88,9 @@ Thermal Sensors Detected: 1
   • Health Max Capacity: N/A | Condition: N/A | Cycles: N/A | Temp: N/A
 
 === PRESET ENGINE VERIFICATION ===
+
+=== FAN HEALTH & ALERTS ===
+  • No alert is raised.
 )") + simulationAndPrivileges);
 }
 
@@ -164,8 +167,24 @@ TEST_F(ControllerProgram, FansOfTheirOwnAndCurvesOnChannelsAreToldBelowThePreset
            R"j("/devices/platform/nct6775.656:nct6775:fan2":{"custom":{"_0":)j"
            R"j("7C1D3F0E-2B7A-4F55-9E0A-3D2C1B0A9F8E"}},"/devices/platform/nct6775.656:nct6775:fan3":)j"
            R"j({"custom":{"_0":"1C1D3F0E-2B7A-4F55-9E0A-3D2C1B0A9F8E"}}})j";
+    std::ofstream(store + "/com.tesvane.temperatureAlerts.v1")
+        << R"j([{"sensor":"/devices/pci0000:00/0000:00:02.1/0000:04:00.0:nvme:temp1",)j"
+           R"j("above":35,"clearBelow":30.5},{"sensor":"/devices/gone:nvme:temp1","above":70,)j"
+           R"j("clearBelow":65}])j";
     auto result = run({"--verify"});
     EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.out.find(
+                  "=== FAN HEALTH & ALERTS ===\n"
+                  "  • Alert on [nvme Composite SSD]: above 35°C, clears below 30.5°C | Now: "
+                  "38.9°C\n"
+                  "  • Alert on [/devices/gone:nvme:temp1]: above 70°C, clears below 65°C | Now: "
+                  "N/A\n"
+                  "  • Raised: No reading from nvme Composite SSD: the fans following \"Gone\" run "
+                  "at full speed until it returns.\n"
+                  "  • Raised: nvme Composite SSD is at 38.9°C: its alert is at 35°C and clears "
+                  "below 30.5°C\n\n"),
+              std::string::npos)
+        << result.out;
     EXPECT_NE(
         result.out.find(
             "  • Preset [Max (Full Blast)]: Target RPM = 3300 | Mode = Manual Forced\n"

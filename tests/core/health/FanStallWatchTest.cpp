@@ -212,3 +212,28 @@ TEST(FanStallWatch, VerdictsShapeThePassCommands) {
 
 } // namespace
 } // namespace ventoral
+
+namespace ventoral {
+namespace {
+
+TEST(LostSensorAlerts, EachChannelOnceAndTheFansAtFullSaidFirst) {
+    const CurveChannel drive{"nvme0:temp1", "nvme Composite"};
+    const CurveChannel gpu{"amdgpu:temp1", ""};
+    const std::vector<LostCurveSensors> lost = {
+        {Uuid::random(), "Case", {drive}, false},
+        {Uuid::random(), "Drives", {drive, gpu}, true},
+    };
+    const auto alerts = lostSensorAlerts(lost);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0],
+              (HealthAlert{AlertKind::sensorLost, "nvme Composite",
+                           "No reading from nvme Composite or amdgpu:temp1: the fans "
+                           "following \"Drives\" run at full speed until one returns."}));
+    EXPECT_EQ(alerts[1].subject, "amdgpu:temp1"); // named by its id when it has no name
+    EXPECT_EQ(lostSensorAlerts({lost[0]})[0].message,
+              "No reading from nvme Composite: \"Case\" follows its other channels until it "
+              "returns.");
+}
+
+} // namespace
+} // namespace ventoral
