@@ -37,6 +37,7 @@ void FanViewModel::makeSystemDefault() {
     policy.customPresets = collaborators_.presetManager.customPresets();
     policy.manualSpeeds = manualToSave();
     policy.fanPresets = fanAssignments_.value;
+    policy.temperatureAlerts = temperatureThresholds_.value;
     collaborators_.writer.setSystemPolicy(
         policy, onMainThread([](FanViewModel& self, WriteResult result) {
             if (result) {

@@ -102,7 +102,7 @@ std::string sensorLostPartly(const std::string& sensor, const std::string& curve
 
 std::string temperatureAbove(const std::string& sensor, double celsius, double threshold,
                              double clearBelow) {
-    return sensor + " is at " + cformat("%.1f", celsius) + "\u00B0C: its alert is at " +
+    return sensor + " reached " + cformat("%.1f", celsius) + "\u00B0C: its alert is at " +
            cformat("%g", threshold) + "\u00B0C and clears below " + cformat("%g", clearBelow) +
            "\u00B0C";
 }

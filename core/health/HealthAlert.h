@@ -64,7 +64,7 @@ std::string turnsAtFull(const std::string& stalled);
 std::string failed(const std::string& fan);
 // "No reading from nvme Composite: "Case" follows its other channels until it returns."
 std::string sensorLostPartly(const std::string& sensor, const std::string& curve);
-// "nvme Composite is at 72.0°C: its alert is at 70°C and clears below 65°C"
+// "nvme Composite reached 72.0°C: its alert is at 70°C and clears below 65°C"
 std::string temperatureAbove(const std::string& sensor, double celsius, double threshold,
                              double clearBelow);
 // How a notification heads each kind.

@@ -84,8 +84,9 @@ TemperatureAlertWatch::observe(const std::vector<TemperatureThreshold>& threshol
             if (before != raised_.end()) {
                 alert = before->second;
             }
-        } else if (sensor->temperature >= threshold.above ||
-                   (before != raised_.end() && sensor->temperature >= threshold.clearBelow)) {
+        } else if (before != raised_.end() && sensor->temperature >= threshold.clearBelow) {
+            alert = before->second; // said once, at the reading that raised it
+        } else if (sensor->temperature >= threshold.above) {
             const std::string name = sensor->name.empty() ? sensor->id : sensor->name;
             alert = HealthAlert{AlertKind::temperature, name,
                                 AlertText::temperatureAbove(name, sensor->temperature,

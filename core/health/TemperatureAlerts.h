@@ -38,8 +38,9 @@ std::vector<TemperatureThreshold> withThreshold(std::vector<TemperatureThreshold
 std::vector<TemperatureThreshold> withoutThreshold(std::vector<TemperatureThreshold> thresholds,
                                                    const std::string& sensor);
 
-// Raises a channel's alert at its threshold and keeps it until the channel is below its clear
-// temperature; a channel that gives no reading meanwhile keeps what it had.
+// Raises a channel's alert at its threshold and keeps it, in the words it was raised with, until
+// the channel is below its clear temperature; a channel that gives no reading meanwhile keeps
+// what it had.
 class TemperatureAlertWatch {
 public:
     std::vector<HealthAlert> observe(const std::vector<TemperatureThreshold>& thresholds,

@@ -76,11 +76,12 @@ PolicyReading readSystemPolicy(std::string_view bytes) {
     }
     for (const auto& [name, value] : document.items()) {
         if (name != Member::activePreset && name != Member::customPresets &&
-            name != Member::manualSpeeds && name != Member::fanPresets) {
+            name != Member::manualSpeeds && name != Member::fanPresets &&
+            name != Member::temperatureAlerts) {
             problems.push_back({name, std::string("not a member of a policy (") +
                                           Member::activePreset + ", " + Member::customPresets +
                                           ", " + Member::manualSpeeds + ", " + Member::fanPresets +
-                                          ")"});
+                                          ", " + Member::temperatureAlerts + ")"});
         }
     }
     SystemPolicy policy;
@@ -106,6 +107,10 @@ PolicyReading readSystemPolicy(std::string_view bytes) {
     if (auto own = decodeMember<FanAssignments>(document, Member::fanPresets,
                                                 fanAssignmentsFromJson, problems)) {
         policy.fanPresets = std::move(*own);
+    }
+    if (auto alerts = decodeMember<std::vector<TemperatureThreshold>>(
+            document, Member::temperatureAlerts, temperatureThresholdsFromJson, problems)) {
+        policy.temperatureAlerts = std::move(*alerts);
     }
     // A curve that cannot be found would leave its fans to the firmware without a word.
     if (curvesRead) {
@@ -141,6 +146,9 @@ Json toJson(const SystemPolicy& policy) {
     }
     if (!policy.fanPresets.empty()) {
         json[Member::fanPresets] = toJson(policy.fanPresets);
+    }
+    if (!policy.temperatureAlerts.empty()) {
+        json[Member::temperatureAlerts] = toJson(policy.temperatureAlerts);
     }
     return json;
 }

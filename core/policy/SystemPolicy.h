@@ -2,6 +2,7 @@
 
 #include "core/control/FanController.h"
 #include "core/health/HealthAlert.h"
+#include "core/health/TemperatureAlerts.h"
 #include "core/presets/FanAssignment.h"
 #include "core/presets/FanPresetManager.h"
 #include "core/presets/PresetModel.h"
@@ -20,6 +21,7 @@ struct SystemPolicy {
     std::vector<CustomCurvePreset> customPresets;
     ManualRPMMap manualSpeeds;
     FanAssignments fanPresets;
+    std::vector<TemperatureThreshold> temperatureAlerts = {};
 
     // What every fan not named in `fanPresets` follows.
     ActivePresetSelection selection() const;
@@ -44,6 +46,7 @@ inline constexpr const char* activePreset = "activePreset";
 inline constexpr const char* customPresets = "customPresets";
 inline constexpr const char* manualSpeeds = "manualSpeeds";
 inline constexpr const char* fanPresets = "fanPresets";
+inline constexpr const char* temperatureAlerts = "temperatureAlerts";
 } // namespace SystemPolicyMember
 
 // One thing wrong with a policy: the member it is in (empty: the document as a whole) and why.

@@ -45,6 +45,7 @@ void PolicyRunner::install(std::optional<SystemPolicy> policy) {
         handBackHeld("the system policy was removed");
         // Nothing is judged without a policy: what it found goes with it.
         stallWatch_ = FanStallWatch{};
+        temperatureWatch_ = TemperatureAlertWatch{};
         tellAlerts({});
         tellCustodyChange(guard);
         return;
@@ -167,6 +168,9 @@ void PolicyRunner::watchHealth(ControlPass& decided, const ActivePresetSelection
     });
     std::vector<HealthAlert> current = stallWatch_.alerts();
     for (HealthAlert& alert : lostSensorAlerts(decided.lostSensors)) {
+        current.push_back(std::move(alert));
+    }
+    for (HealthAlert& alert : temperatureWatch_.observe(policy_->temperatureAlerts, sensors_)) {
         current.push_back(std::move(alert));
     }
     tellAlerts(std::move(current));

@@ -3,6 +3,7 @@
 #include "core/control/FanController.h"
 #include "core/control/ThermalWatchdog.h"
 #include "core/health/FanStallWatch.h"
+#include "core/health/TemperatureAlerts.h"
 #include "core/policy/SystemPolicy.h"
 #include "helper/daemon/FanCustody.h"
 #include "helper/daemon/ThermalHold.h"
@@ -98,6 +99,7 @@ private:
     std::set<std::int64_t> contested_; // already said to be left to another program
     bool custodyChanged_ = false;
     FanStallWatch stallWatch_;
+    TemperatureAlertWatch temperatureWatch_;
     AlertBook alertBook_;
 };
 

@@ -305,6 +305,26 @@ TEST(PolicyRunnerHealth, AVanishedCurveSensorSendsItsFansToFullAndIsNamedOnce) {
     EXPECT_EQ(lines(desk.log, "alert sensor_lost cleared: nvme Composite"), 1u);
 }
 
+TEST(PolicyRunnerHealth, ADriveAboveItsThresholdIsJournaledUntilItCoolsBelowItsClearPoint) {
+    Desktop desk;
+    SystemPolicy policy = policyOf(balanced);
+    const std::string composite = "/devices/pci0000:00/0000:00:02.1/0000:04:00.0:nvme:temp1";
+    policy.temperatureAlerts = {{composite, 70, 65}};
+    desk.runner->install(policy);
+    const std::pair<const char*, std::size_t> steps[] = {{"60000", 0}, {"71000", 1}, {"66000", 1},
+                                                         {"64000", 0}, {"69000", 0}, {"70500", 1}};
+    for (const auto& [millidegrees, inForce] : steps) {
+        desk.fixture.write(nvme + "temp1_input", millidegrees);
+        desk.pass();
+        EXPECT_EQ(desk.runner->alerts().size(), inForce) << millidegrees;
+    }
+    // One line as it rises, none while it cools, one as it clears.
+    EXPECT_EQ(lines(desk.log, "alert temperature: "), 2u) << desk.log.str();
+    EXPECT_EQ(lines(desk.log, "alert temperature: nvme Composite SSD reached 71.0"), 1u);
+    EXPECT_EQ(lines(desk.log, "alert temperature cleared: nvme Composite SSD"), 1u);
+    EXPECT_EQ(desk.runner->alertsRaised(AlertKind::temperature), 2u);
+}
+
 // Ten minutes of a machine whose fans follow their duty with noise, the CPU warming and cooling.
 TEST(PolicyRunnerHealth, AHealthyMachineRaisesNothingInTenMinutes) {
     Desktop desk;

@@ -201,25 +201,28 @@ TEST_F(Notifications, EachAlertIsABubbleOfItsOwnReplacedAsItChangesAndClosedWhen
     };
     cpuAt(72);
     ASSERT_TRUE(bubbles(*server, 1));
-    auto hot = server->notifications().back();
+    const auto hot = server->notifications().back();
     EXPECT_EQ(hot.summary, "Temperature alert");
     EXPECT_EQ(hot.body, rig.engine->healthAlerts().front().message);
     EXPECT_EQ(hot.hints, hintsFor("1"));
-    cpuAt(72); // the same words: nothing sent
-    cpuAt(74);
-    ASSERT_TRUE(bubbles(*server, 2));
-    EXPECT_EQ(server->notifications().back().replacesId, 1u);
 
-    // The daemon's policy stalls a fan meanwhile: a bubble of its own, critical.
+    // The daemon's policy stalls a fan meanwhile: a bubble of its own, critical, replaced as
+    // the fan's check goes on.
     PolicyStatus status{true, "Balanced", "", {}};
     status.alerts = {{AlertKind::fanStalled, "Fan 1", "Fan 1 has stalled"}};
     rig.writer.policy = status;
     rig.engine->refreshSystemPolicy(true);
+    ASSERT_TRUE(bubbles(*server, 2));
+    EXPECT_EQ(server->notifications().back().summary, "Fan stalled");
+    EXPECT_EQ(server->notifications().back().replacesId, 0u);
+    EXPECT_EQ(server->notifications().back().hints, hintsFor("2"));
+    cpuAt(74); // hotter, in the same words: nothing sent
+    status.alerts[0].message = "Fan 1 has stalled. It turns at full speed, and stays there.";
+    rig.writer.policy = status;
+    rig.engine->refreshSystemPolicy(true);
     ASSERT_TRUE(bubbles(*server, 3));
-    const auto stalled = server->notifications().back();
-    EXPECT_EQ(stalled.summary, "Fan stalled");
-    EXPECT_EQ(stalled.replacesId, 0u);
-    EXPECT_EQ(stalled.hints, hintsFor("2"));
+    EXPECT_EQ(server->notifications().back().replacesId, 2u);
+    EXPECT_EQ(server->notifications().back().body, status.alerts[0].message);
 
     cpuAt(60);
     EXPECT_TRUE(eventually([&] { return !server->closed().empty(); }));
@@ -228,6 +231,7 @@ TEST_F(Notifications, EachAlertIsABubbleOfItsOwnReplacedAsItChangesAndClosedWhen
     rig.writer.policy = status;
     rig.engine->refreshSystemPolicy(true);
     EXPECT_TRUE(eventually([&] { return server->closed().size() == 2; }));
+    EXPECT_EQ(server->closed().back(), 2u);
     EXPECT_EQ(server->notifications().size(), 3u);
     EXPECT_TRUE(logged.empty()) << logged.front();
 }

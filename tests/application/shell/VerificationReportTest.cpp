@@ -181,7 +181,7 @@ TEST_F(ControllerProgram, FansOfTheirOwnAndCurvesOnChannelsAreToldBelowThePreset
                   "N/A\n"
                   "  • Raised: No reading from nvme Composite SSD: the fans following \"Gone\" run "
                   "at full speed until it returns.\n"
-                  "  • Raised: nvme Composite SSD is at 38.9°C: its alert is at 35°C and clears "
+                  "  • Raised: nvme Composite SSD reached 38.9°C: its alert is at 35°C and clears "
                   "below 30.5°C\n\n"),
               std::string::npos)
         << result.out;

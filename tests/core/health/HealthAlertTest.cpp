@@ -30,11 +30,14 @@ TEST(TemperatureAlertWatch, RaisesAtItsThresholdAndClearsBelowItsHysteresis) {
         const auto alerts = watch.observe(thresholds, sensors);
         EXPECT_EQ(!alerts.empty(), step.raised);
     }
-    const auto alerts = watch.observe(thresholds, {drive(72)});
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], (HealthAlert{AlertKind::temperature, "nvme Composite",
-                                      "nvme Composite is at 72.0\u00B0C: its alert is at "
-                                      "70\u00B0C and clears below 65\u00B0C"}));
+    // Told in the words it was raised with, however hot it runs meanwhile.
+    const std::string raisedAt71 = "nvme Composite reached 71.0\u00B0C: its alert is at "
+                                   "70\u00B0C and clears below 65\u00B0C";
+    for (double celsius : {72.0, 68.0}) {
+        const auto alerts = watch.observe(thresholds, {drive(celsius)});
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0], (HealthAlert{AlertKind::temperature, "nvme Composite", raisedAt71}));
+    }
     // A threshold removed takes its alert with it.
     EXPECT_TRUE(watch.observe({}, {drive(80)}).empty());
 }

@@ -28,7 +28,10 @@ TEST(SystemPolicy, EveryFaultIsNamedByItsMember) {
         {"[1, 2]", {{"", "expected one JSON object"}}},
         {R"j({"activepreset": {"builtin": {"_0": "Balanced"}}})j",
          {{"activepreset", "not a member of a policy (activePreset, customPresets, manualSpeeds, "
-                           "fanPresets)"}}},
+                           "fanPresets, temperatureAlerts)"}}},
+        {R"j({"temperatureAlerts": [{"sensor": "nvme", "above": 70, "clearBelow": 75}]})j",
+         {{"temperatureAlerts",
+           "temperature alert 1: The alert must clear below the temperature that raises it"}}},
         {R"j({"activePreset": {"builtin": {"_0": "Warp"}}})j",
          {{"activePreset", "ActivePresetSelection.builtin._0: unknown preset \"Warp\""}}},
         {R"j({"activePreset": {"custom": {"_0": ")j" + curveId + R"j("}}})j",
@@ -71,6 +74,7 @@ TEST(SystemPolicy, ValidDocumentsReadWholeAndWriteBackTheSame) {
         R"j({"activePreset":{"custom":{"_0":")j" + curveId + R"j("}},"customPresets":[)j" +
             curveJson() +
             R"j(],"fanPresets":{"amdgpu/0000:03:00.0/pwm1":{"builtin":{"_0":"Auto (System)"}}}})j",
+        R"j({"temperatureAlerts":[{"sensor":"nvme0:temp1","above":70,"clearBelow":65.5}]})j",
     };
     for (const std::string& document : documents) {
         const PolicyReading reading = readSystemPolicy(document);
