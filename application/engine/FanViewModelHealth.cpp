@@ -27,28 +27,14 @@ void FanViewModel::watchFanHealth(ControlPass& pass) {
     std::vector<FanWatchInput> watched;
     for (const FanCommand& command : pass.commands) {
         const std::int64_t id = command.fan.id;
-        FanWatchInput fan;
-        fan.fan = id;
-        fan.name = command.fan.name;
         // Only a fan this session has set manual, and nobody changed since, is judged.
         const auto ours = written.find(id);
-        fan.held = command.mode == FanMode::manual && ours != written.end() &&
-                   ours->second.mode == FanMode::manual && !contested.contains(id) &&
-                   !fansLeftToSystemDefault_.value &&
-                   !(calibration_.value.running && calibration_.value.index == id);
-        fan.targetRPM = command.rpm;
-        fan.minimumRPM = command.fan.minRPM;
-        fan.maximumRPM = command.fan.maxRPM;
-        if (fan.held || stallWatch_.condition(id) != FanCondition::healthy) {
-            if (auto speed = collaborators_.smc.readFanSpeed(id)) {
-                fan.speedRPM = static_cast<float>(*speed);
-            }
-        }
-        auto limits = std::find_if(fanLimits_.value.begin(), fanLimits_.value.end(),
-                                   [&](const FanLimitsInfo& l) { return l.index == id; });
-        fan.speedExpected =
-            limits == fanLimits_.value.end() || limits->source != FanLimitsSource::assumed;
-        watched.push_back(std::move(fan));
+        const bool held = command.mode == FanMode::manual && ours != written.end() &&
+                          ours->second.mode == FanMode::manual && !contested.contains(id) &&
+                          !fansLeftToSystemDefault_.value &&
+                          !(calibration_.value.running && calibration_.value.index == id);
+        watched.push_back(stallWatch_.input(command, held, fanLimits_.value,
+                                            [&] { return collaborators_.smc.readFanSpeed(id); }));
     }
     const std::vector<FanVerdict> verdicts = stallWatch_.observe(watched, seconds(at));
     applyFanVerdicts(pass.commands, verdicts, [&](std::int64_t fan) {

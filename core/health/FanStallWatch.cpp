@@ -102,6 +102,28 @@ FanVerdict FanStallWatch::judge(Watch& watch, const FanWatchInput& fan, double n
     return {fan.fan, FanCondition::stalled, full, false};
 }
 
+FanWatchInput FanStallWatch::input(const FanCommand& command, bool held,
+                                   const std::vector<FanLimitsInfo>& limits,
+                                   const std::function<std::optional<double>()>& readSpeed) const {
+    const std::int64_t id = command.fan.id;
+    FanWatchInput fan;
+    fan.fan = id;
+    fan.name = command.fan.name;
+    fan.held = held;
+    fan.targetRPM = command.rpm;
+    fan.minimumRPM = command.fan.minRPM;
+    fan.maximumRPM = command.fan.maxRPM;
+    if (held || condition(id) != FanCondition::healthy) {
+        if (auto speed = readSpeed()) {
+            fan.speedRPM = static_cast<float>(*speed);
+        }
+    }
+    auto known = std::find_if(limits.begin(), limits.end(),
+                              [&](const FanLimitsInfo& l) { return l.index == id; });
+    fan.speedExpected = known == limits.end() || known->source != FanLimitsSource::assumed;
+    return fan;
+}
+
 void FanStallWatch::resumed(double now) {
     graceUntil_ = now + timing_.resumeGrace;
     for (auto& [fan, watch] : watches_) {

@@ -2,6 +2,7 @@
 
 #include "core/control/FanController.h"
 #include "core/health/HealthAlert.h"
+#include "core/smc/FanLimits.h"
 
 #include <cstdint>
 #include <functional>
@@ -67,6 +68,11 @@ public:
     std::vector<HealthAlert> alerts() const;
     FanCondition condition(std::int64_t fan) const;
     const FanHealthTiming& timing() const { return timing_; }
+    // One pass's command as the watch sees its fan: judged when `held`; its speed is read only
+    // for a fan judged or already found wanting.
+    FanWatchInput input(const FanCommand& command, bool held,
+                        const std::vector<FanLimitsInfo>& limits,
+                        const std::function<std::optional<double>()>& readSpeed) const;
 
 private:
     enum class Phase { watching, checking, turningAtFull, failed };

@@ -141,26 +141,13 @@ void PolicyRunner::watchHealth(ControlPass& decided, const ActivePresetSelection
     std::vector<FanWatchInput> watched;
     for (const FanCommand& command : decided.commands) {
         const std::int64_t id = command.fan.id;
-        FanWatchInput fan;
-        fan.fan = id;
-        fan.name = command.fan.name;
         // Only a fan the policy runs (or takes now), and nobody else changes, is judged.
         const auto holder = custody_.holder(id);
-        fan.held = command.mode == FanMode::manual && !contested_.contains(id) &&
-                   (!holder || *holder == FanCustody::systemPolicy);
-        fan.targetRPM = command.rpm;
-        fan.minimumRPM = command.fan.minRPM;
-        fan.maximumRPM = command.fan.maxRPM;
-        if (fan.held || stallWatch_.condition(id) != FanCondition::healthy) {
-            if (auto speed =
-                    plausibleFanSpeed(smc_.readNumber(SMCKey::fan(id, SMCKey::FanField::actual)))) {
-                fan.speedRPM = static_cast<float>(*speed);
-            }
-        }
-        auto info = std::find_if(limits.begin(), limits.end(),
-                                 [&](const FanLimitsInfo& l) { return l.index == id; });
-        fan.speedExpected = info == limits.end() || info->source != FanLimitsSource::assumed;
-        watched.push_back(std::move(fan));
+        const bool held = command.mode == FanMode::manual && !contested_.contains(id) &&
+                          (!holder || *holder == FanCustody::systemPolicy);
+        watched.push_back(stallWatch_.input(command, held, limits, [&] {
+            return plausibleFanSpeed(smc_.readNumber(SMCKey::fan(id, SMCKey::FanField::actual)));
+        }));
     }
     const std::vector<FanVerdict> verdicts = stallWatch_.observe(watched, seconds(now));
     applyFanVerdicts(decided.commands, verdicts, [&](std::int64_t fan) {
