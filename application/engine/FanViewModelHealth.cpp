@@ -18,7 +18,9 @@ constexpr double sleptAfter = 30;
 
 void FanViewModel::watchFanHealth(ControlPass& pass) {
     const TimePoint at = now();
-    if (lastHealthPass_ && seconds(at) - seconds(*lastHealthPass_) > sleptAfter) {
+    const double since = lastHealthPass_ ? seconds(at) - seconds(*lastHealthPass_) : 0;
+    // A long pause is a sleep; a clock set back is as untrustworthy.
+    if (since > sleptAfter || since < 0) {
         stallWatch_.resumed(seconds(at));
     }
     lastHealthPass_ = at;
@@ -86,14 +88,20 @@ FanCondition FanViewModel::fanCondition(std::int64_t index) const {
     if (FanCondition own = stallWatch_.condition(index); own != FanCondition::healthy) {
         return own;
     }
-    if (systemPolicy_.value) {
-        for (const PolicyFanStatus& fan : systemPolicy_.value->fans) {
-            if (fan.index == index && fan.stalled) {
-                return FanCondition::stalled;
-            }
-        }
+    if (!systemPolicy_.value) {
+        return FanCondition::healthy;
     }
-    return FanCondition::healthy;
+    const PolicyStatus& policy = *systemPolicy_.value;
+    const bool stalled = std::any_of(policy.fans.begin(), policy.fans.end(), [&](const auto& fan) {
+        return fan.index == index && fan.stalled;
+    });
+    if (!stalled) {
+        return FanCondition::healthy;
+    }
+    const bool failed = std::any_of(policy.alerts.begin(), policy.alerts.end(), [&](const auto& a) {
+        return a.kind == AlertKind::fanFailed && a.id == FanStallWatch::alertId(index);
+    });
+    return failed ? FanCondition::failed : FanCondition::stalled;
 }
 
 bool FanViewModel::watchesChannels() const {

@@ -27,6 +27,8 @@ void FanViewModel::evaluatePresetRules(bool userInitiated) {
         controller_.decide(fans_.value, *latestSnapshot_, manualRPM_.value, activeSelection_.value);
     if (!isSimulatedMode_.value) {
         watchFanHealth(pass);
+    } else {
+        stallWatch_ = FanStallWatch{}; // the simulated fans are not judged
     }
     for (const FanCommand& command : pass.commands) {
         if (fansLeftToSystemDefault_.value && !isSimulatedMode_.value) {

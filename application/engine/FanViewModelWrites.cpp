@@ -72,6 +72,8 @@ void FanViewModel::completeWrite(const FanWriteRequest& write, const WriteResult
 
 void FanViewModel::releaseContestedFans() {
     controller_.pipeline().releaseContestedFans();
+    // A choice of the user's tries failed fans again, too.
+    stallWatch_.forgetFailures();
     contestMessage_.reset();
     if (!contestedNotes_.empty()) {
         contestedNotes_.clear();

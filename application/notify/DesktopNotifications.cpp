@@ -291,8 +291,11 @@ void DesktopNotifications::call(const QString& method, const QVariantList& argum
 }
 
 void DesktopNotifications::serverChanged() {
-    // Another server knows none of our bubbles and may offer other capabilities.
+    // Another server knows none of our bubbles and may offer other capabilities; the alerts
+    // still in force are told to it afresh.
     actionsSupported_.reset();
+    alertsShown_.clear();
+    scheduleAlertsRefresh();
     for (auto& [condition, b] : bubbles_) {
         if (!b.sending) {
             b.id = 0;

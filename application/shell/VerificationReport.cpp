@@ -132,6 +132,8 @@ std::vector<LostCurveSensors> writeOwnPresetLines(std::ostream& out, Verificatio
     return pass.lostSensors;
 }
 
+constexpr const char* systemPolicyAlertPrefix = "(system policy) ";
+
 // What the daemon's policy says now; none without a daemon, or one that does not answer soon.
 std::optional<PolicyStatus> daemonPolicy(PrivilegedSMCWriter& writer) {
     auto answer = std::make_shared<std::promise<std::optional<PolicyStatus>>>();
@@ -168,7 +170,7 @@ void writeHealthLines(std::ostream& out, VerificationSources& s, const Telemetry
     }
     if (auto policy = daemonPolicy(s.writer)) {
         for (HealthAlert& alert : policy->alerts) {
-            alert.message = "(system policy) " + alert.message;
+            alert.message = systemPolicyAlertPrefix + alert.message;
             raised.push_back(std::move(alert));
         }
     }

@@ -208,8 +208,8 @@ QVariantList DashboardModel::fanCards() const {
                                                     : std::optional(duty->second),
                                                 groupedInteger);
         }
-        const Dashboard::FanHealthMark health = Dashboard::fanHealthMark(
-            engine_.fanCondition(fan.id), fan.name, engine_.healthAlerts());
+        const Dashboard::FanHealthMark health =
+            Dashboard::fanHealthMark(engine_.fanCondition(fan.id), fan.id, engine_.healthAlerts());
         list.push_back(QVariantMap{
             {"fanId", QVariant::fromValue(static_cast<qint64>(card.fanId))},
             {"healthBadge", qtext(health.badge)},
@@ -304,11 +304,17 @@ QVariantMap DashboardModel::sensorsPage() const {
         sensors, selectedSensorCategory_, sensorSearchText_.toStdString(), localeLowercase);
     QVariantList rows;
     for (const ThermalSensor& sensor : filtered) {
-        const Dashboard::SensorAlertMark alert = Dashboard::sensorAlertMark(
-            sensor, engine_.temperatureThresholds(), engine_.healthAlerts());
+        const Dashboard::SensorAlertMark alert =
+            Dashboard::sensorAlertMark(sensor, std::string(rawValue(sensor.category)),
+                                       engine_.temperatureThresholds(), engine_.healthAlerts());
         rows.push_back(QVariantMap{
             {"alertText", qtext(alert.thresholdText)},
             {"alertRaised", alert.raised},
+            {"subtitle", qtext(alert.subtitle)},
+            {"bellSymbol", qtext(alert.bellSymbol)},
+            {"bellColor", Palette::color(alert.bellTint, scheme())},
+            {"bellName", qtext(alert.accessibleName)},
+            {"alertRemovable", alert.removable},
             {"alertAbove", qtext(alert.aboveText)},
             {"alertClearBelow", qtext(alert.clearBelowText)},
             {"id", qtext(sensor.id)},

@@ -307,7 +307,7 @@ std::string systemPolicyNote(std::int64_t fan, const std::optional<PolicyStatus>
     return {};
 }
 
-FanHealthMark fanHealthMark(FanCondition condition, const std::string& fanName,
+FanHealthMark fanHealthMark(FanCondition condition, std::int64_t fan,
                             const std::vector<HealthAlert>& alerts) {
     if (condition == FanCondition::healthy) {
         return {};
@@ -317,7 +317,7 @@ FanHealthMark fanHealthMark(FanCondition condition, const std::string& fanName,
                                                         : DashboardText::stalledBadge);
     for (const HealthAlert& alert : alerts) {
         if ((alert.kind == AlertKind::fanStalled || alert.kind == AlertKind::fanFailed) &&
-            alert.subject == fanName) {
+            alert.id == FanStallWatch::alertId(fan)) {
             mark.note = alert.message;
             break;
         }
@@ -348,15 +348,21 @@ std::optional<double> parseCelsius(const std::string& field) {
 constexpr double suggestedHysteresis = 5;
 } // namespace
 
-SensorAlertMark sensorAlertMark(const ThermalSensor& sensor,
+SensorAlertMark sensorAlertMark(const ThermalSensor& sensor, const std::string& categoryTitle,
                                 const std::vector<TemperatureThreshold>& thresholds,
                                 const std::vector<HealthAlert>& alerts) {
     SensorAlertMark mark;
+    const std::string name = sensor.name.empty() ? sensor.id : sensor.name;
+    mark.subtitle = categoryTitle;
+    mark.bellSymbol = "bell";
+    mark.accessibleName = text(DashboardText::setAlertFor) + name;
     auto set = std::find_if(thresholds.begin(), thresholds.end(),
                             [&](const TemperatureThreshold& t) { return t.sensor == sensor.id; });
     if (set == thresholds.end()) {
-        // A little above where it runs now, as a start.
-        const double above = std::ceil(std::max(sensor.temperature + 10, 50.0) / 5) * 5;
+        // A little above where it runs now, as a start; within what may be set.
+        const double now = std::isfinite(sensor.temperature) ? sensor.temperature : 40;
+        const double above = std::clamp(std::ceil(std::max(now + 10, 50.0) / 5) * 5, 50.0,
+                                        TemperatureThresholdLimits::highest);
         mark.aboveText = celsiusField(above);
         mark.clearBelowText = celsiusField(above - suggestedHysteresis);
         return mark;
@@ -366,10 +372,14 @@ SensorAlertMark sensorAlertMark(const ThermalSensor& sensor,
                          celsiusField(set->clearBelow) + "\u00B0C";
     mark.aboveText = celsiusField(set->above);
     mark.clearBelowText = celsiusField(set->clearBelow);
-    const std::string name = sensor.name.empty() ? sensor.id : sensor.name;
     mark.raised = std::any_of(alerts.begin(), alerts.end(), [&](const HealthAlert& a) {
-        return a.kind == AlertKind::temperature && a.subject == name;
+        return a.kind == AlertKind::temperature && a.id == sensor.id;
     });
+    mark.subtitle += text(DashboardText::alertSeparator) + mark.thresholdText;
+    mark.bellSymbol = mark.raised ? "bell.badge.fill" : "bell.fill";
+    mark.bellTint = mark.raised ? ColorRole::red : ColorRole::accent;
+    mark.accessibleName = text(DashboardText::changeAlertFor) + name + ": " + mark.thresholdText;
+    mark.removable = true;
     return mark;
 }
 

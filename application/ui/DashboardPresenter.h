@@ -111,6 +111,9 @@ inline constexpr std::string_view setAlert = "Set Alert";
 inline constexpr std::string_view removeAlert = "Remove";
 inline constexpr std::string_view alertTooltip = "Be told when this channel runs hot";
 inline constexpr std::string_view alertNotANumber = "Enter the temperatures in °C";
+inline constexpr std::string_view alertSeparator = " · ";
+inline constexpr std::string_view setAlertFor = "Set a temperature alert for ";
+inline constexpr std::string_view changeAlertFor = "Change the temperature alert for ";
 } // namespace DashboardText
 
 // One choice of a fan card's "Follows" picker: none follows the active selection.
@@ -289,18 +292,24 @@ struct FanHealthMark {
     std::string note;
     friend bool operator==(const FanHealthMark&, const FanHealthMark&) = default;
 };
-FanHealthMark fanHealthMark(FanCondition condition, const std::string& fanName,
+FanHealthMark fanHealthMark(FanCondition condition, std::int64_t fan,
                             const std::vector<HealthAlert>& alerts);
 
 // A sensor row's temperature alert: what is set, and whether it is raised now.
 struct SensorAlertMark {
     std::string thresholdText; // "Alert above 70°C, clears below 65°C"; empty: none set
     bool raised = false;
+    std::string subtitle;   // its category, and its alert where one is set
+    std::string bellSymbol; // "bell", "bell.fill" once set, "bell.badge.fill" while raised
+    ColorRole bellTint = ColorRole::secondary;
+    std::string accessibleName; // the bell's, saying what is set
+    bool removable = false;
     std::string aboveText; // the editor's fields: what is set, or what is suggested
     std::string clearBelowText;
     friend bool operator==(const SensorAlertMark&, const SensorAlertMark&) = default;
 };
-SensorAlertMark sensorAlertMark(const ThermalSensor& sensor,
+// `categoryTitle`: how the row names the sensor's category.
+SensorAlertMark sensorAlertMark(const ThermalSensor& sensor, const std::string& categoryTitle,
                                 const std::vector<TemperatureThreshold>& thresholds,
                                 const std::vector<HealthAlert>& alerts);
 // The editor's fields as a threshold for `sensor`, or why they are not one. A clear

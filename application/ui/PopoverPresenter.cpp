@@ -94,7 +94,7 @@ std::string healthAlertText(const std::vector<HealthAlert>& alerts) {
         return {};
     }
     const std::size_t more = alerts.size() - 1;
-    return alerts.front().message + (more == 0 ? "" : " (and " + std::to_string(more) + " more)");
+    return alerts.front().message + (more == 0 ? "" : PopoverText::moreAlerts(more));
 }
 
 std::vector<PresetPill> builtinPills(const ActivePresetSelection& selection, ColorScheme scheme) {

@@ -60,6 +60,9 @@ inline constexpr std::string_view applicationId = ApplicationId::name;
 inline constexpr std::string_view fallbackVersion = "v1.2.2";
 inline constexpr std::string_view systemDefaultLeftPrefix = "Fans left to the system default: ";
 inline constexpr std::string_view systemDefaultRunsPrefix = "System default (";
+inline std::string moreAlerts(std::size_t count) {
+    return " (and " + std::to_string(count) + " more)";
+}
 } // namespace PopoverText
 
 // One item of the footer's menu.

@@ -7,6 +7,11 @@ namespace ventoral {
 
 std::vector<FanVerdict> FanStallWatch::observe(const std::vector<FanWatchInput>& fans, double now) {
     std::vector<FanVerdict> verdicts;
+    // A fan no longer listed has nothing left to say.
+    std::erase_if(watches_, [&](const auto& entry) {
+        return std::none_of(fans.begin(), fans.end(),
+                            [&](const FanWatchInput& f) { return f.fan == entry.first; });
+    });
     for (const FanWatchInput& fan : fans) {
         auto found = watches_.find(fan.fan);
         const bool judged = fan.held && fan.speedRPM && std::isfinite(*fan.speedRPM);
@@ -16,17 +21,15 @@ std::vector<FanVerdict> FanStallWatch::observe(const std::vector<FanWatchInput>&
                 continue;
             }
             found = watches_.emplace(fan.fan, Watch{}).first;
+            found->second.lastSeen = now;
         }
         Watch& watch = found->second;
         watch.name = fan.name;
+        const double since = now - watch.lastSeen;
+        watch.lastSeen = now;
         if (watch.phase == Phase::failed) {
-            // Until it turns again, whoever has it.
-            if (fan.speedRPM && *fan.speedRPM >= timing_.stoppedRPM) {
-                watches_.erase(found);
-                verdicts.push_back({fan.fan});
-            } else {
-                verdicts.push_back({fan.fan, FanCondition::failed, std::nullopt, true});
-            }
+            // Left to the firmware until someone takes it back.
+            verdicts.push_back({fan.fan, FanCondition::failed, std::nullopt, true});
             continue;
         }
         if (!judged) {
@@ -36,9 +39,22 @@ std::vector<FanVerdict> FanStallWatch::observe(const std::vector<FanWatchInput>&
             verdicts.push_back({fan.fan});
             continue;
         }
+        if (since > timing_.gap || since < 0) {
+            restart(watch);
+        }
         verdicts.push_back(judge(watch, fan, now));
     }
     return verdicts;
+}
+
+void FanStallWatch::restart(Watch& watch) {
+    if (watch.phase == Phase::failed) {
+        return;
+    }
+    watch.phase = Phase::watching;
+    watch.lastTarget.reset();
+    watch.stillSince.reset();
+    watch.slowSince.reset();
 }
 
 FanVerdict FanStallWatch::judge(Watch& watch, const FanWatchInput& fan, double now) {
@@ -59,6 +75,11 @@ FanVerdict FanStallWatch::judge(Watch& watch, const FanWatchInput& fan, double n
         return {fan.fan, FanCondition::stalled, full, false};
     }
 
+    if (fan.targetRPM < fan.startRPM) {
+        // It may stand still here by right; a rise from here starts a new settle.
+        restart(watch);
+        return {fan.fan};
+    }
     const float range = fan.maximumRPM - fan.minimumRPM;
     const bool changed = !watch.lastTarget || std::fabs(fan.targetRPM - *watch.lastTarget) >
                                                   timing_.changeFraction * std::fabs(range);
@@ -120,16 +141,32 @@ FanWatchInput FanStallWatch::input(const FanCommand& command, bool held,
     }
     auto known = std::find_if(limits.begin(), limits.end(),
                               [&](const FanLimitsInfo& l) { return l.index == id; });
-    fan.speedExpected = known == limits.end() || known->source != FanLimitsSource::assumed;
+    const FanLimitsSource source = known == limits.end() ? FanLimitsSource::driver : known->source;
+    fan.speedExpected = source == FanLimitsSource::measured;
+    // Measured: its start; assumed: the duty floor keeps every target at or above it.
+    fan.startRPM = command.fan.minRPM;
+    if (source == FanLimitsSource::driver && command.fan.minRPM <= timing_.stoppedRPM) {
+        fan.startRPM =
+            command.fan.minRPM + assumedStartFraction * (command.fan.maxRPM - command.fan.minRPM);
+    }
     return fan;
 }
 
 void FanStallWatch::resumed(double now) {
     graceUntil_ = now + timing_.resumeGrace;
     for (auto& [fan, watch] : watches_) {
-        watch.stillSince.reset();
-        watch.slowSince.reset();
+        restart(watch);
     }
+}
+
+void FanStallWatch::forgetFailures() {
+    std::erase_if(watches_, [](const auto& entry) {
+        return entry.second.phase == Phase::failed || entry.second.phase == Phase::turningAtFull;
+    });
+}
+
+std::string FanStallWatch::alertId(std::int64_t fan) {
+    return "fan " + std::to_string(fan);
 }
 
 std::vector<HealthAlert> FanStallWatch::alerts() const {
@@ -140,7 +177,7 @@ std::vector<HealthAlert> FanStallWatch::alerts() const {
         }
         alerts.push_back(
             {watch.phase == Phase::failed ? AlertKind::fanFailed : AlertKind::fanStalled,
-             watch.name, watch.alert});
+             watch.name, watch.alert, alertId(fan)});
     }
     return alerts;
 }
@@ -161,7 +198,13 @@ void applyFanVerdicts(std::vector<FanCommand>& commands, const std::vector<FanVe
             continue;
         }
         const ActivePresetSelection selection = follows(verdict.fan);
-        if (selection.kind() == ActivePresetSelection::Kind::custom) {
+        // Every preset that follows a temperature: a custom curve, or a built-in but Auto and
+        // Max (whose fans are the firmware's, or already at full speed).
+        const bool curve =
+            selection.kind() == ActivePresetSelection::Kind::custom ||
+            (selection.kind() == ActivePresetSelection::Kind::builtin && !selection.isAutomatic() &&
+             selection.builtinType() != BuiltinPresetType::max);
+        if (curve) {
             troubled.push_back(selection);
         }
     }
@@ -194,7 +237,7 @@ std::vector<HealthAlert> lostSensorAlerts(const std::vector<LostCurveSensors>& l
     for (const LostCurveSensors& curve : lost) {
         for (const CurveChannel& channel : curve.channels) {
             HealthAlert alert{AlertKind::sensorLost,
-                              channel.name.empty() ? channel.id : channel.name, ""};
+                              channel.name.empty() ? channel.id : channel.name, "", channel.id};
             alert.message = curve.allGone
                                 ? ControlText::curveSensorsGone(curve)
                                 : AlertText::sensorLostPartly(alert.subject, curve.presetName);

@@ -22,10 +22,14 @@ struct FanHealthTiming {
     double slowFor = 15;     // below a third of the expected speed this long: stalled
     double checkAtFull = 5;  // at full speed this long, and still 0 RPM: failed
     double resumeGrace = 10; // readings after a resume are not judged
+    double gap = 10;         // passes further apart (or back in time): as after a resume
     float stoppedRPM = 50;   // slower than this is standing still
     // A change smaller than this share of the range does not start a new settle.
     float changeFraction = 0.05f;
 };
+
+// Where nothing measured a fan's start, the share of its range that surely turns it.
+inline constexpr float assumedStartFraction = 0.3f;
 
 // One fan as a pass sees it.
 struct FanWatchInput {
@@ -36,9 +40,11 @@ struct FanWatchInput {
     float targetRPM = 0; // what its preset asks
     float minimumRPM = 0;
     float maximumRPM = 0;
+    // The slowest target that surely turns it: below it the fan may stop, and is not judged.
+    float startRPM = 0;
     std::optional<float> speedRPM; // none: it has no speed reading and is never judged
-    // Its calibration or its driver says how fast it turns at the target; without that only
-    // a fan standing still is judged.
+    // Its calibration says how fast it turns at the target; without that only a fan standing
+    // still is judged.
     bool speedExpected = false;
 };
 
@@ -62,14 +68,20 @@ public:
 
     // One verdict for each input, in its order.
     std::vector<FanVerdict> observe(const std::vector<FanWatchInput>& fans, double now);
-    // After sleep: nothing read in the grace time is judged.
+    // After sleep: nothing read in the grace time is judged, and a check under way starts again.
     void resumed(double now);
+    // The user or an administrator takes the fans back: failed fans are tried again, and fans
+    // kept at full speed go back to their targets.
+    void forgetFailures();
     // The fan alerts in force, by fan.
     std::vector<HealthAlert> alerts() const;
+    // What a fan's alert is known by, whatever its name: "fan 2".
+    static std::string alertId(std::int64_t fan);
     FanCondition condition(std::int64_t fan) const;
     const FanHealthTiming& timing() const { return timing_; }
     // One pass's command as the watch sees its fan: judged when `held`; its speed is read only
-    // for a fan judged or already found wanting.
+    // for a fan judged or already found wanting. The start is the calibration's, else the
+    // driver's slowest speed, else 30 % of the range for a driver that says none.
     FanWatchInput input(const FanCommand& command, bool held,
                         const std::vector<FanLimitsInfo>& limits,
                         const std::function<std::optional<double>()>& readSpeed) const;
@@ -83,10 +95,13 @@ private:
         double settledAt = 0;
         std::optional<double> stillSince, slowSince;
         double checkingSince = 0;
+        double lastSeen = 0;
         std::string stalled; // how it stalled
         std::string alert;   // what its alert says now
     };
     FanVerdict judge(Watch& watch, const FanWatchInput& fan, double now);
+    // Back to watching from scratch: a check under way is not finished on stale readings.
+    static void restart(Watch& watch);
 
     FanHealthTiming timing_;
     double graceUntil_ = 0;

@@ -31,7 +31,7 @@ std::optional<AlertKind> alertKindFromLabel(std::string_view label) {
 }
 
 std::string HealthAlert::key() const {
-    return std::string(alertLabel(kind)) + ":" + subject;
+    return std::string(alertLabel(kind)) + ":" + (id.empty() ? subject : id);
 }
 
 AlertChanges AlertBook::update(const std::vector<HealthAlert>& current) {

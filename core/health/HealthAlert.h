@@ -21,8 +21,11 @@ std::optional<AlertKind> alertKindFromLabel(std::string_view label);
 // above its threshold. `subject` names what it is about, the same while it lasts.
 struct HealthAlert {
     AlertKind kind = AlertKind::fanStalled;
-    std::string subject;
+    std::string subject; // what people call it
     std::string message;
+    // What it is known by when two have one name (a fan's index, a channel's id); empty: the
+    // subject.
+    std::string id = {};
     // Tells one condition from another, whatever its message says now.
     std::string key() const;
     friend bool operator==(const HealthAlert&, const HealthAlert&) = default;

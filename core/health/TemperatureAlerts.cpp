@@ -90,7 +90,8 @@ TemperatureAlertWatch::observe(const std::vector<TemperatureThreshold>& threshol
             const std::string name = sensor->name.empty() ? sensor->id : sensor->name;
             alert = HealthAlert{AlertKind::temperature, name,
                                 AlertText::temperatureAbove(name, sensor->temperature,
-                                                            threshold.above, threshold.clearBelow)};
+                                                            threshold.above, threshold.clearBelow),
+                                threshold.sensor};
         }
         if (alert) {
             raised.emplace(threshold.sensor, *alert);

@@ -209,7 +209,8 @@ Json toJson(const PolicyStatus& status) {
     for (const HealthAlert& alert : status.alerts) {
         alerts.push_back({{"kind", alertLabel(alert.kind)},
                           {"subject", alert.subject},
-                          {"message", alert.message}});
+                          {"message", alert.message},
+                          {"id", alert.id}});
     }
     return Json{{"inEffect", status.inEffect},
                 {"preset", status.preset},
@@ -264,12 +265,15 @@ PolicyStatus policyStatusFromJson(const Json& json) {
             if (!kind) {
                 continue; // a kind a newer daemon knows
             }
-            status.alerts.push_back(
-                {*kind,
-                 json::decodeString(json::requireMember(entry, "subject", "alert"),
-                                    "alert.subject"),
-                 json::decodeString(json::requireMember(entry, "message", "alert"),
-                                    "alert.message")});
+            HealthAlert alert{
+                *kind,
+                json::decodeString(json::requireMember(entry, "subject", "alert"), "alert.subject"),
+                json::decodeString(json::requireMember(entry, "message", "alert"),
+                                   "alert.message")};
+            if (entry.contains("id")) {
+                alert.id = json::decodeString(entry["id"], "alert.id");
+            }
+            status.alerts.push_back(std::move(alert));
         }
     }
     return status;

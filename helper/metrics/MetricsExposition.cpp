@@ -188,8 +188,14 @@ std::string formatExposition(const MetricsSnapshot& s) {
     Family alertsRaised("ventoral_alerts_raised_total", "counter",
                         "Alerts raised since the helper daemon started, by kind.");
     if (s.alerts) {
+        // Two drives or two cards may share a name: numbered as the temperatures are.
+        std::set<std::pair<std::string, std::string>> said;
         for (const HealthAlert& alert : s.alerts->active) {
-            alertActive.add({{"kind", alertLabel(alert.kind)}, {"subject", alert.subject}}, 1);
+            std::string subject = alert.subject;
+            for (int n = 2; !said.insert({alertLabel(alert.kind), subject}).second; ++n) {
+                subject = alert.subject + " (" + std::to_string(n) + ")";
+            }
+            alertActive.add({{"kind", alertLabel(alert.kind)}, {"subject", subject}}, 1);
         }
         for (std::size_t i = 0; i < allAlertKinds.size(); ++i) {
             alertsRaised.add({{"kind", alertLabel(allAlertKinds[i])}},

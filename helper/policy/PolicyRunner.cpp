@@ -27,8 +27,10 @@ void PolicyRunner::tellCustodyChange(std::unique_lock<std::mutex>& guard) {
 
 void PolicyRunner::install(std::optional<SystemPolicy> policy) {
     std::unique_lock guard(mutex_);
-    // An administrator reading it again takes back the fans left to another program.
+    // An administrator reading it again takes back the fans left to another program, and tries
+    // failed fans again.
     contested_.clear();
+    stallWatch_.forgetFailures();
     if (controller_) {
         controller_->pipeline().releaseContestedFans();
     }
@@ -46,7 +48,9 @@ void PolicyRunner::install(std::optional<SystemPolicy> policy) {
         // Nothing is judged without a policy: what it found goes with it.
         stallWatch_ = FanStallWatch{};
         temperatureWatch_ = TemperatureAlertWatch{};
-        tellAlerts({});
+        curveAlerts_.clear();
+        temperatureAlerts_.clear();
+        tellAlerts();
         tellCustodyChange(guard);
         return;
     }
@@ -99,8 +103,11 @@ void PolicyRunner::passLocked(Clock::time_point now, std::optional<std::int64_t>
     const ActivePresetSelection selection = policy_->selection();
     ControlPass decided =
         controller_->decide(snapshot.fans, snapshot, policy_->manualSpeeds, selection);
+    // Whatever the fans do, a channel's alert is judged on every pass.
+    temperatureAlerts_ = temperatureWatch_.observe(policy_->temperatureAlerts, sensors_);
     // Sensors come back late from sleep: until then the firmware keeps the fans.
     if (!readingsSettled(snapshot, decided, now)) {
+        tellAlerts();
         return;
     }
     const bool wasTripped = watchdog_.tripped;
@@ -114,12 +121,13 @@ void PolicyRunner::passLocked(Clock::time_point now, std::optional<std::int64_t>
     }
     if (watchdog_.tripped) {
         governed_.clear();
+        tellAlerts();
         return; // until the CPU has cooled
     }
     if (wasTripped) {
         say("the CPU has cooled: the system policy runs the fans again");
     }
-    watchHealth(decided, selection, now);
+    watchHealth(decided, selection, now, calibrating);
     governed_.clear();
     for (const FanCommand& command : decided.commands) {
         if (command.mode == FanMode::manual) {
@@ -136,7 +144,7 @@ double seconds(PolicyRunner::Clock::time_point now) {
 } // namespace
 
 void PolicyRunner::watchHealth(ControlPass& decided, const ActivePresetSelection& selection,
-                               Clock::time_point now) {
+                               Clock::time_point now, std::optional<std::int64_t> calibrating) {
     const std::vector<FanLimitsInfo> limits = smc_.fanLimits();
     std::vector<FanWatchInput> watched;
     for (const FanCommand& command : decided.commands) {
@@ -144,27 +152,31 @@ void PolicyRunner::watchHealth(ControlPass& decided, const ActivePresetSelection
         // Only a fan the policy runs (or takes now), and nobody else changes, is judged.
         const auto holder = custody_.holder(id);
         const bool held = command.mode == FanMode::manual && !contested_.contains(id) &&
-                          (!holder || *holder == FanCustody::systemPolicy);
+                          (!holder || *holder == FanCustody::systemPolicy) && calibrating != id;
         watched.push_back(stallWatch_.input(command, held, limits, [&] {
             return plausibleFanSpeed(smc_.readNumber(SMCKey::fan(id, SMCKey::FanField::actual)));
         }));
     }
-    const std::vector<FanVerdict> verdicts = stallWatch_.observe(watched, seconds(now));
+    std::vector<FanVerdict> verdicts = stallWatch_.observe(watched, seconds(now));
+    // A fan being measured is the calibration's: it stops it on purpose.
+    std::erase_if(verdicts, [&](const FanVerdict& v) { return v.fan == calibrating; });
     applyFanVerdicts(decided.commands, verdicts, [&](std::int64_t fan) {
         return controller_->follows(fan, selection).selection;
     });
-    std::vector<HealthAlert> current = stallWatch_.alerts();
-    for (HealthAlert& alert : lostSensorAlerts(decided.lostSensors)) {
-        current.push_back(std::move(alert));
-    }
-    for (HealthAlert& alert : temperatureWatch_.observe(policy_->temperatureAlerts, sensors_)) {
-        current.push_back(std::move(alert));
-    }
-    tellAlerts(std::move(current));
+    curveAlerts_ = lostSensorAlerts(decided.lostSensors);
+    tellAlerts();
 }
 
-void PolicyRunner::tellAlerts(std::vector<HealthAlert> current) {
+void PolicyRunner::tellAlerts() {
+    std::vector<HealthAlert> current = stallWatch_.alerts();
+    current.insert(current.end(), curveAlerts_.begin(), curveAlerts_.end());
+    current.insert(current.end(), temperatureAlerts_.begin(), temperatureAlerts_.end());
     const AlertChanges changes = alertBook_.update(current);
+    auto failedNow = [&](const HealthAlert& stalled) {
+        return std::any_of(changes.raised.begin(), changes.raised.end(), [&](const HealthAlert& a) {
+            return a.kind == AlertKind::fanFailed && a.id == stalled.id;
+        });
+    };
     for (const HealthAlert& alert : changes.raised) {
         say("alert " + std::string(alertLabel(alert.kind)) + ": " + alert.message);
     }
@@ -172,6 +184,9 @@ void PolicyRunner::tellAlerts(std::vector<HealthAlert> current) {
         say("alert " + std::string(alertLabel(alert.kind)) + ": " + alert.message);
     }
     for (const HealthAlert& alert : changes.cleared) {
+        if (alert.kind == AlertKind::fanStalled && failedNow(alert)) {
+            continue; // said as its failure
+        }
         say("alert " + std::string(alertLabel(alert.kind)) + " cleared: " + alert.subject);
     }
 }

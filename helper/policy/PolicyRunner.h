@@ -73,9 +73,9 @@ private:
     void say(const std::string& line);
     // Judges the fans the policy holds and shapes the commands by what it finds.
     void watchHealth(ControlPass& decided, const ActivePresetSelection& selection,
-                     Clock::time_point now);
+                     Clock::time_point now, std::optional<std::int64_t> calibrating);
     // Journals what changed in the alerts.
-    void tellAlerts(std::vector<HealthAlert> current);
+    void tellAlerts();
     // Tells `custodyChanged` once the lock is let go, when the custody changed meanwhile.
     void tellCustodyChange(std::unique_lock<std::mutex>& guard);
 
@@ -100,6 +100,7 @@ private:
     bool custodyChanged_ = false;
     FanStallWatch stallWatch_;
     TemperatureAlertWatch temperatureWatch_;
+    std::vector<HealthAlert> curveAlerts_, temperatureAlerts_;
     AlertBook alertBook_;
 };
 

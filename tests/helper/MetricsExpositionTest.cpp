@@ -127,14 +127,16 @@ TEST(MetricsExposition, AlertsAndStalledFans) {
     EXPECT_EQ(formatExposition(s).find("ventoral_fan_stalled{"), std::string::npos);
     s.fans[0].stalled = true;
     s.fans[1].stalled = false;
-    s.alerts =
-        MetricsSnapshot::Alerts{{{AlertKind::fanFailed, "CPU Fan", "CPU Fan has failed"},
-                                 {AlertKind::sensorLost, "nvme \"Composite\"", "No reading"}},
-                                {2, 1, 0, 0}};
+    s.alerts = MetricsSnapshot::Alerts{
+        {{AlertKind::fanFailed, "CPU Fan", "CPU Fan has failed", "fan 0"},
+         {AlertKind::sensorLost, "nvme \"Composite\"", "No reading"},
+         {AlertKind::fanFailed, "CPU Fan", "the other one failed", "fan 3"}},
+        {2, 1, 0, 0}};
     const std::string text = formatExposition(s);
     for (const char* line :
          {"ventoral_fan_stalled{fan=\"0\",label=\"CPU Fan\"} 1",
           "ventoral_alert_active{kind=\"fan_failed\",subject=\"CPU Fan\"} 1",
+          "ventoral_alert_active{kind=\"fan_failed\",subject=\"CPU Fan (2)\"} 1",
           "ventoral_alert_active{kind=\"sensor_lost\",subject=\"nvme \\\"Composite\\\"\"} 1",
           "ventoral_alerts_raised_total{kind=\"fan_stalled\"} 2",
           "ventoral_alerts_raised_total{kind=\"fan_failed\"} 1",

@@ -269,13 +269,30 @@ TEST(PolicyRunnerHealth, AStalledFanRunsAtFullThenFailsAndGoesBackWhileItsCurveM
     EXPECT_EQ(status.alerts[0].kind, AlertKind::fanFailed);
     EXPECT_EQ(desk.runner->alertsRaised(AlertKind::fanStalled), 1u);
 
-    // It turns again under the firmware: the policy runs it once more.
+    // It turns under the firmware: still left there (its manual mode may be what is broken)
+    // until an administrator reads the policy again.
     desk.fixture.write(board + "fan2_input", "1000");
     desk.pass();
     desk.pass();
+    EXPECT_EQ(desk.fans()[2], asFound[2]);
+    desk.runner->install(flatCurve(60));
+    desk.pass();
     EXPECT_EQ(lines(desk.log, "alert fan_failed cleared"), 1u);
+    EXPECT_EQ(lines(desk.log, "alert fan_stalled cleared"), 0u); // said as its failure
     EXPECT_EQ(desk.fans()[2].substr(0, 2), "1/");
     EXPECT_TRUE(desk.runner->status().alerts.empty());
+}
+
+TEST(PolicyRunnerHealth, AFanBeingCalibratedIsTheCalibrationsToStop) {
+    Desktop desk;
+    desk.fixture.write(board + "fan2_input", "0");
+    desk.runner->install(flatCurve(60));
+    for (int i = 0; i < 20; ++i) {
+        desk.now += 1s;
+        desk.runner->pass(desk.now, 2);
+    }
+    EXPECT_EQ(lines(desk.log, "alert"), 0u) << desk.log.str();
+    EXPECT_NE(desk.duty(2), 255);
 }
 
 TEST(PolicyRunnerHealth, AVanishedCurveSensorSendsItsFansToFullAndIsNamedOnce) {

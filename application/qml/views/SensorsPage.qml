@@ -160,10 +160,7 @@ DashboardPage {
                         PanelLabel { text: sensorRow.row.name; size: 12.5 }
                         PanelLabel {
                             objectName: "alertText"
-                            text: sensorRow.row.alertText === ""
-                                  ? sensorRow.row.categoryTitle
-                                  : sensorRow.row.categoryTitle + " \u00B7 "
-                                    + sensorRow.row.alertText
+                            text: sensorRow.row.subtitle
                             size: 10.5
                             color: sensorRow.row.alertRaised ? Theme.palette.red
                                                              : Theme.palette.secondary
@@ -176,13 +173,11 @@ DashboardPage {
                     anchors.rightMargin: 6
                     y: 23 - height / 2
                     borderless: true
-                    symbol: sensorRow.row.alertRaised ? "bell.badge.fill"
-                            : sensorRow.row.alertText !== "" ? "bell.fill" : "bell"
+                    symbol: sensorRow.row.bellSymbol
                     size: 12
-                    symbolColor: sensorRow.row.alertRaised ? Theme.palette.red
-                                 : sensorRow.row.alertText !== "" ? Theme.palette.accent
-                                 : Theme.palette.secondary
+                    symbolColor: sensorRow.row.bellColor
                     tooltip: Dashboard.texts.alertTooltip
+                    Accessible.name: sensorRow.row.bellName
                     onClicked: root.editingSensor = sensorRow.editing ? "" : sensorRow.row.id
                 }
                 PanelLabel {
@@ -206,7 +201,23 @@ DashboardPage {
                     spacing: 6
                     bottomPadding: 10
                     property string problem: ""
-                    onVisibleChanged: problem = ""
+                    // Filled once as it opens: the polls that refresh the row leave what is typed.
+                    onVisibleChanged: {
+                        problem = ""
+                        if (visible) {
+                            above.text = sensorRow.row.alertAbove
+                            clearBelow.text = sensorRow.row.alertClearBelow
+                            above.forceActiveFocus()
+                            above.selectAll()
+                        }
+                    }
+                    function submit() {
+                        problem = Dashboard.setSensorAlert(sensorRow.row.id, above.text,
+                                                           clearBelow.text)
+                        if (problem === "")
+                            root.editingSensor = ""
+                    }
+                    Keys.onEscapePressed: root.editingSensor = ""
                     Row {
                         spacing: 8
                         PanelLabel {
@@ -219,10 +230,9 @@ DashboardPage {
                             id: above
                             objectName: "alertAbove"
                             width: 60
-                            text: sensorRow.row.alertAbove
                             inputMethodHints: Qt.ImhFormattedNumbersOnly
                             Accessible.name: Dashboard.texts.alertAboveField
-                            onAccepted: save.clicked()
+                            onAccepted: editor.submit()
                         }
                         PanelLabel {
                             anchors.verticalCenter: parent.verticalCenter
@@ -234,10 +244,9 @@ DashboardPage {
                             id: clearBelow
                             objectName: "alertClearBelow"
                             width: 60
-                            text: sensorRow.row.alertClearBelow
                             inputMethodHints: Qt.ImhFormattedNumbersOnly
                             Accessible.name: Dashboard.texts.alertClearField
-                            onAccepted: save.clicked()
+                            onAccepted: editor.submit()
                         }
                         PanelButton {
                             id: save
@@ -245,16 +254,11 @@ DashboardPage {
                             anchors.verticalCenter: parent.verticalCenter
                             prominent: true
                             title: Dashboard.texts.setAlert
-                            onClicked: {
-                                editor.problem = Dashboard.setSensorAlert(
-                                    sensorRow.row.id, above.text, clearBelow.text)
-                                if (editor.problem === "")
-                                    root.editingSensor = ""
-                            }
+                            onClicked: editor.submit()
                         }
                         PanelButton {
                             objectName: "removeAlert"
-                            visible: sensorRow.row.alertText !== ""
+                            visible: sensorRow.row.alertRemovable
                             anchors.verticalCenter: parent.verticalCenter
                             destructive: true
                             title: Dashboard.texts.removeAlert

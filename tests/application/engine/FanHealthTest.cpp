@@ -54,7 +54,7 @@ struct StallRig : Rig {
     }
 };
 
-TEST(EngineFanHealth, AHeldFanThatStandsStillRunsAtFullThenGoesBackAndIsTakenAgainOnceItTurns) {
+TEST(EngineFanHealth, AHeldFanThatStandsStillRunsAtFullThenGoesBackUntilTheUserTakesItAgain) {
     StallRig rig;
     int seconds = 0;
     while (!alertOf(*rig.engine, AlertKind::fanStalled) && seconds < 20) {
@@ -82,7 +82,11 @@ TEST(EngineFanHealth, AHeldFanThatStandsStillRunsAtFullThenGoesBackAndIsTakenAga
     EXPECT_EQ(writes(rig.writer, "rpm 0 3000") + writes(rig.writer, "rpm 0 6000"), written);
     EXPECT_EQ(rig.engine->fanCondition(0), FanCondition::failed);
 
-    rig.second(2000); // turning again under the firmware
+    rig.second(2000); // turning under the firmware: left there all the same
+    rig.second(2000);
+    EXPECT_EQ(rig.engine->fanCondition(0), FanCondition::failed);
+    // Until the user chooses a preset again.
+    rig.engine->selectPreset(Selection::manualFixed());
     rig.second(2000);
     EXPECT_TRUE(rig.engine->healthAlerts().empty());
     EXPECT_GT(writes(rig.writer, "rpm 0 3000"), 1);

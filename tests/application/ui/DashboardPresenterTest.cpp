@@ -166,26 +166,59 @@ TEST(Dashboard, TheSystemDefaultAndTheFansItRuns) {
 }
 
 TEST(Dashboard, AFansHealthMarkAndASensorsAlert) {
-    const std::vector<HealthAlert> alerts = {{AlertKind::fanStalled, "Pump", "Pump has stalled"},
-                                             {AlertKind::temperature, "Composite (nvme)", "hot"},
-                                             {AlertKind::sensorLost, "CPU Fan", "not a fan's"}};
+    // Two fans and two drives of one name each: each keeps its own alert.
+    const std::vector<HealthAlert> alerts = {
+        {AlertKind::fanStalled, "Pump", "Pump has stalled", "fan 5"},
+        {AlertKind::fanFailed, "Pump", "the other Pump has failed", "fan 6"},
+        {AlertKind::temperature, "Composite (nvme)", "hot", "nvme0/Composite"},
+        {AlertKind::sensorLost, "CPU Fan", "not a fan's", "fan 0"}};
     using Mark = Dashboard::FanHealthMark;
-    EXPECT_EQ(Dashboard::fanHealthMark(FanCondition::healthy, "Pump", alerts), Mark{});
-    EXPECT_EQ(Dashboard::fanHealthMark(FanCondition::stalled, "Pump", alerts),
+    EXPECT_EQ(Dashboard::fanHealthMark(FanCondition::healthy, 5, alerts), Mark{});
+    EXPECT_EQ(Dashboard::fanHealthMark(FanCondition::stalled, 5, alerts),
               (Mark{"Stalled", "Pump has stalled"}));
-    EXPECT_EQ(Dashboard::fanHealthMark(FanCondition::failed, "CPU Fan", alerts),
-              (Mark{"Failed", ""}));
+    EXPECT_EQ(Dashboard::fanHealthMark(FanCondition::failed, 6, alerts),
+              (Mark{"Failed", "the other Pump has failed"}));
+    EXPECT_EQ(Dashboard::fanHealthMark(FanCondition::failed, 0, alerts), (Mark{"Failed", ""}));
 
-    const ThermalSensor drive{"nvme/Composite", "Composite (nvme)", 41.9, SensorCategory::storage};
+    const ThermalSensor first{"nvme0/Composite", "Composite (nvme)", 41.9, SensorCategory::storage};
+    const ThermalSensor second{"nvme1/Composite", "Composite (nvme)", 39, SensorCategory::storage};
     const ThermalSensor cpu{"k10temp/Tctl", "Tctl (k10temp)", 58.6, SensorCategory::cpu};
-    const std::vector<TemperatureThreshold> set = {{"nvme/Composite", 40, 35.5}};
-    using Alert = Dashboard::SensorAlertMark;
-    EXPECT_EQ(Dashboard::sensorAlertMark(drive, set, alerts),
-              (Alert{"Alert above 40\u00B0C, clears below 35.5\u00B0C", true, "40", "35.5"}));
-    EXPECT_EQ(Dashboard::sensorAlertMark(drive, set, {}).raised, false);
-    // None set: the editor suggests a little above where it runs now.
-    EXPECT_EQ(Dashboard::sensorAlertMark(cpu, set, alerts), (Alert{"", false, "70", "65"}));
-    EXPECT_EQ(Dashboard::sensorAlertMark(drive, {}, alerts), (Alert{"", false, "55", "50"}));
+    const std::vector<TemperatureThreshold> set = {{"nvme0/Composite", 40, 35.5},
+                                                   {"nvme1/Composite", 45, 40}};
+    const auto raised = Dashboard::sensorAlertMark(first, "Storage", set, alerts);
+    EXPECT_EQ(raised.thresholdText, "Alert above 40\u00B0C, clears below 35.5\u00B0C");
+    EXPECT_TRUE(raised.raised);
+    EXPECT_EQ(raised.subtitle, "Storage \u00B7 Alert above 40\u00B0C, clears below 35.5\u00B0C");
+    EXPECT_EQ(raised.bellSymbol, "bell.badge.fill");
+    EXPECT_EQ(raised.bellTint, ColorRole::red);
+    EXPECT_EQ(raised.accessibleName, "Change the temperature alert for Composite (nvme): Alert "
+                                     "above 40\u00B0C, clears below 35.5\u00B0C");
+    EXPECT_EQ(raised.aboveText, "40");
+    EXPECT_EQ(raised.clearBelowText, "35.5");
+    EXPECT_TRUE(raised.removable);
+    const auto quiet = Dashboard::sensorAlertMark(second, "Storage", set, alerts);
+    EXPECT_FALSE(quiet.raised);
+    EXPECT_EQ(quiet.bellSymbol, "bell.fill");
+    EXPECT_EQ(quiet.bellTint, ColorRole::accent);
+    // None set: the editor suggests a little above where it runs now, within what may be set.
+    struct Suggestion {
+        double now;
+        const char* above;
+        const char* clear;
+    };
+    for (const Suggestion& c :
+         {Suggestion{58.6, "70", "65"}, Suggestion{20, "50", "45"}, Suggestion{145, "150", "145"},
+          Suggestion{std::nan(""), "50", "45"}}) {
+        ThermalSensor hot = cpu;
+        hot.temperature = c.now;
+        const auto none = Dashboard::sensorAlertMark(hot, "CPU", set, alerts);
+        EXPECT_EQ(none.aboveText, c.above) << c.now;
+        EXPECT_EQ(none.clearBelowText, c.clear) << c.now;
+        EXPECT_EQ(none.subtitle, "CPU");
+        EXPECT_EQ(none.bellSymbol, "bell");
+        EXPECT_EQ(none.accessibleName, "Set a temperature alert for Tctl (k10temp)");
+        EXPECT_FALSE(none.removable);
+    }
 }
 
 TEST(Dashboard, AlertFieldsReadAsAThresholdOrSayWhyNot) {

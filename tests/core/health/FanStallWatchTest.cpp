@@ -114,13 +114,17 @@ TEST(FanStallWatch, AStallRunsTheFanAtFullThenFailsAndHandsItBack) {
               "CPU Fan has failed: it reads 0 RPM at full speed. It is back under the "
               "firmware's control.");
 
-    // Handed back it stays failed, and is not taken again, until it turns.
+    // Handed back it stays failed, and is not taken again, even once it turns under the
+    // firmware (whose manual mode may be what is broken), until someone takes the fans back.
     FanWatchInput released = heldFan(0.0f);
     released.held = false;
     EXPECT_TRUE(watch.observe({released}, 20).front().handBack);
     EXPECT_TRUE(watch.observe({heldFan(0.0f)}, 21).front().handBack);
     released.speedRPM = 1500;
-    EXPECT_EQ(watch.observe({released}, 22).front(), (FanVerdict{2}));
+    EXPECT_TRUE(watch.observe({released}, 22).front().handBack);
+    EXPECT_EQ(watch.condition(2), FanCondition::failed);
+    watch.forgetFailures();
+    EXPECT_EQ(watch.observe({released}, 23).front(), (FanVerdict{2}));
     EXPECT_TRUE(watch.alerts().empty());
 }
 
@@ -132,6 +136,13 @@ TEST(FanStallWatch, AFanThatTurnsAtFullStaysThereWhileHeld) {
     EXPECT_EQ(run.alerts[29][0].message,
               "CPU Fan has stalled: it turns at 700 RPM while held at 2400 RPM. It turns at full "
               "speed, and stays there.");
+    // Taken back by the user, it goes to its target and is judged anew.
+    {
+        FanStallWatch again;
+        runFor(again, 30, [](int t) { return heldFan(t < 16 ? 700.0f : 5900.0f); });
+        again.forgetFailures();
+        EXPECT_EQ(again.observe({heldFan(2400.0f)}, 30).front(), (FanVerdict{2}));
+    }
     // Let go, it is healthy again.
     FanWatchInput released = heldFan(5900.0f);
     released.held = false;
@@ -154,6 +165,76 @@ TEST(FanStallWatch, ReadingsJustAfterAResumeAreNotJudged) {
     const Passes late = runFor(
         again, 20, [](int) { return heldFan(0.0f); }, 3);
     EXPECT_EQ(firstStalled(late), 10 + 5);
+}
+
+TEST(FanStallWatch, ACheckUnderWayStartsAgainAfterAGapAndNothingBelowTheStartIsJudged) {
+    struct Case {
+        const char* name;
+        std::function<void(FanStallWatch&)> between; // after second 6, mid-check
+        double resumeAt;                             // the next reading's time
+    };
+    const Case cases[] = {
+        {"a resume", [](FanStallWatch& w) { w.resumed(3600); }, 3600},
+        {"a long gap", [](FanStallWatch&) {}, 3600},
+        {"a clock set back", [](FanStallWatch&) {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FanStallWatch watch;
+        runFor(watch, 7, [](int) { return heldFan(0.0f); });
+        ASSERT_EQ(watch.condition(2), FanCondition::stalled);
+        c.between(watch);
+        // Still at 0 after the gap: not failed on a stale check, but watched from scratch.
+        EXPECT_EQ(watch.observe({heldFan(0.0f)}, c.resumeAt).front(), (FanVerdict{2}));
+        EXPECT_TRUE(watch.alerts().empty());
+    }
+    // A target below the fan's start may stop it by right.
+    FanStallWatch watch;
+    auto slow = [](int) {
+        FanWatchInput fan = heldFan(0.0f, 500);
+        fan.startRPM = 1000;
+        return fan;
+    };
+    EXPECT_EQ(firstStalled(runFor(watch, 30, slow)), std::nullopt);
+}
+
+TEST(FanStallWatch, TheInputTakesItsStartAndExpectationsFromWhereTheLimitsCameFrom) {
+    FanCommand command;
+    command.fan.id = 2;
+    command.fan.name = "GPU Fan";
+    command.fan.minRPM = 0;
+    command.fan.maxRPM = 3000;
+    command.rpm = 1500;
+    struct Case {
+        FanLimitsSource source;
+        float minimum;
+        float start;
+        bool expected;
+    };
+    for (const Case& c : {Case{FanLimitsSource::measured, 400, 400, true},
+                          Case{FanLimitsSource::assumed, 1200, 1200, false},
+                          Case{FanLimitsSource::driver, 800, 800, false},
+                          Case{FanLimitsSource::driver, 0, 900, false}}) {
+        command.fan.minRPM = c.minimum;
+        FanLimitsInfo limits;
+        limits.index = 2;
+        limits.source = c.source;
+        int reads = 0;
+        FanStallWatch watch;
+        const FanWatchInput fan = watch.input(command, true, {limits}, [&] {
+            ++reads;
+            return std::optional<double>(1400);
+        });
+        EXPECT_FLOAT_EQ(fan.startRPM, c.start) << limitsSourceText(c.source);
+        EXPECT_EQ(fan.speedExpected, c.expected) << limitsSourceText(c.source);
+        EXPECT_EQ(fan.speedRPM, 1400.0f);
+        // A fan not held is not even read.
+        watch.input(command, false, {limits}, [&] {
+            ++reads;
+            return std::optional<double>(1400);
+        });
+        EXPECT_EQ(reads, 1);
+    }
 }
 
 // Ten minutes of a fan that follows its duty with noise and a curve that keeps moving it.
@@ -203,6 +284,12 @@ TEST(FanStallWatch, VerdictsShapeThePassCommands) {
     commands.push_back(command(5, 1200));
     applyFanVerdicts(commands, {{1, FanCondition::failed, std::nullopt, true}}, follows);
     EXPECT_FLOAT_EQ(commands[5].rpm, 2400.0f); // 70 % of its range
+    // A built-in preset is a curve too; Max is not raised, its fans being at full already.
+    std::vector<FanCommand> balanced = {command(0, 1200), command(1, 1200)};
+    applyFanVerdicts(balanced, {{0, FanCondition::stalled, 3000.0f, false}}, [](std::int64_t) {
+        return ActivePresetSelection::builtin(BuiltinPresetType::balanced);
+    });
+    EXPECT_FLOAT_EQ(balanced[1].rpm, 2400.0f);
     // Under one manual speed for every fan, a stall raises nobody else.
     std::vector<FanCommand> manual = {command(0, 1200), command(1, 1200)};
     applyFanVerdicts(manual, {{0, FanCondition::stalled, 3000.0f, false}},
@@ -225,10 +312,10 @@ TEST(LostSensorAlerts, EachChannelOnceAndTheFansAtFullSaidFirst) {
     };
     const auto alerts = lostSensorAlerts(lost);
     ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[0],
-              (HealthAlert{AlertKind::sensorLost, "nvme Composite",
-                           "No reading from nvme Composite or amdgpu:temp1: the fans "
-                           "following \"Drives\" run at full speed until one returns."}));
+    EXPECT_EQ(alerts[0], (HealthAlert{AlertKind::sensorLost, "nvme Composite",
+                                      "No reading from nvme Composite or amdgpu:temp1: the fans "
+                                      "following \"Drives\" run at full speed until one returns.",
+                                      "nvme0:temp1"}));
     EXPECT_EQ(alerts[1].subject, "amdgpu:temp1"); // named by its id when it has no name
     EXPECT_EQ(lostSensorAlerts({lost[0]})[0].message,
               "No reading from nvme Composite: \"Case\" follows its other channels until it "

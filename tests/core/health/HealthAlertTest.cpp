@@ -36,7 +36,8 @@ TEST(TemperatureAlertWatch, RaisesAtItsThresholdAndClearsBelowItsHysteresis) {
     for (double celsius : {72.0, 68.0}) {
         const auto alerts = watch.observe(thresholds, {drive(celsius)});
         ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_EQ(alerts[0], (HealthAlert{AlertKind::temperature, "nvme Composite", raisedAt71}));
+        EXPECT_EQ(alerts[0], (HealthAlert{AlertKind::temperature, "nvme Composite", raisedAt71,
+                                          "nvme0/temp1"}));
     }
     // A threshold removed takes its alert with it.
     EXPECT_TRUE(watch.observe({}, {drive(80)}).empty());

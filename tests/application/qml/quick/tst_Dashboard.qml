@@ -211,15 +211,29 @@ Item {
             mouseClick(find("setAlert"));
             compare(find("alertProblem").text, "Enter the temperatures in \u00B0C");
             compare(row().alertText, "");
-            above.text = "90";
+            // Typed, then a poll refreshes the rows: what was typed stays, and Enter sets it.
+            above.text = "";
+            above.forceActiveFocus();
+            keyClick("9");
+            keyClick("0");
             find("alertClearBelow").text = "";
-            mouseClick(find("setAlert"));
+            Probe.showSensors();
+            waitForRendering(loader.item);
+            compare(find("alertAbove").text, "90");
+            above.forceActiveFocus();
+            keyClick(Qt.Key_Return);
             compare(row().alertText, "Alert above 90\u00B0C, clears below 85\u00B0C");
             waitForRendering(loader.item);
             verify(!find("alertAbove").visible, "the editor closes once set");
             mouseClick(find("alert-" + id));
             waitForRendering(loader.item);
             compare(find("alertAbove").text, "90");
+            keyClick(Qt.Key_Escape); // closes, changing nothing
+            waitForRendering(loader.item);
+            verify(!find("alertAbove").visible, "Escape closes the editor");
+            compare(row().alertText, "Alert above 90\u00B0C, clears below 85\u00B0C");
+            mouseClick(find("alert-" + id));
+            waitForRendering(loader.item);
             mouseClick(find("removeAlert"));
             compare(row().alertText, "");
         }
