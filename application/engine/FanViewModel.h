@@ -71,6 +71,7 @@ inline std::string anotherController(const std::string& fan) {
            ": it changed the fan twice after Ventoral set it. Ventoral has stopped writing it; "
            "choose a preset to take it back.";
 }
+inline constexpr const char* systemDefaultAlertPrefix = "System default: ";
 } // namespace EngineText
 
 // The engine: the published state every view reads, the telemetry loop, and the fans driven

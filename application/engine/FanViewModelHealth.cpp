@@ -62,7 +62,12 @@ void FanViewModel::publishHealthAlerts() {
     add(curveAlerts_);
     add(temperatureAlerts_);
     if (systemPolicy_.value) {
-        add(systemPolicy_.value->alerts);
+        // Said as the system default's: its fans and thresholds are not this session's to change.
+        std::vector<HealthAlert> policy = systemPolicy_.value->alerts;
+        for (HealthAlert& alert : policy) {
+            alert.message = EngineText::systemDefaultAlertPrefix + alert.message;
+        }
+        add(policy);
     }
     // Fans that failed or stalled first: they are what most needs a hand.
     auto rank = [](AlertKind kind) {

@@ -139,7 +139,8 @@ TEST(EngineFanHealth, TheDaemonsAlertsAndStalledFansAreShownToo) {
     rig.writer.policy = status;
     rig.engine->refreshSystemPolicy(true);
     QCoreApplication::processEvents();
-    EXPECT_EQ(rig.engine->healthAlerts(), status.alerts);
+    ASSERT_EQ(rig.engine->healthAlerts().size(), 1u);
+    EXPECT_EQ(rig.engine->healthAlerts()[0].message, "System default: Fan 0 has stalled");
     EXPECT_EQ(rig.engine->fanCondition(0), FanCondition::stalled);
     EXPECT_EQ(rig.engine->fanCondition(1), FanCondition::healthy);
 }

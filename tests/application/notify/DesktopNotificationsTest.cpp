@@ -222,7 +222,7 @@ TEST_F(Notifications, EachAlertIsABubbleOfItsOwnReplacedAsItChangesAndClosedWhen
     rig.engine->refreshSystemPolicy(true);
     ASSERT_TRUE(bubbles(*server, 3));
     EXPECT_EQ(server->notifications().back().replacesId, 2u);
-    EXPECT_EQ(server->notifications().back().body, status.alerts[0].message);
+    EXPECT_EQ(server->notifications().back().body, "System default: " + status.alerts[0].message);
 
     cpuAt(60);
     EXPECT_TRUE(eventually([&] { return !server->closed().empty(); }));
