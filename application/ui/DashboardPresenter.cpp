@@ -334,6 +334,9 @@ std::optional<double> parseCelsius(const std::string& field) {
     std::string value(trimWhitespace(field));
     // Either decimal mark, whatever the locale.
     std::replace(value.begin(), value.end(), ',', '.');
+    if (value.starts_with('+')) {
+        value.erase(0, 1);
+    }
     if (value.empty()) {
         return std::nullopt;
     }

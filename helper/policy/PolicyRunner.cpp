@@ -151,8 +151,11 @@ void PolicyRunner::watchHealth(ControlPass& decided, const ActivePresetSelection
         const std::int64_t id = command.fan.id;
         // Only a fan the policy runs (or takes now), and nobody else changes, is judged.
         const auto holder = custody_.holder(id);
-        const bool held = command.mode == FanMode::manual && !contested_.contains(id) &&
-                          (!holder || *holder == FanCustody::systemPolicy) && calibrating != id;
+        const bool held =
+            command.mode == FanMode::manual && !contested_.contains(id) &&
+            (!holder || *holder == FanCustody::systemPolicy) && calibrating != id &&
+            // The backstop keeps it with the firmware, as the write will find.
+            !hold_.refusal(id, [this] { return smc_.readNumber(SMCKey::cpuPackage); });
         watched.push_back(stallWatch_.input(command, held, limits, [&] {
             return plausibleFanSpeed(smc_.readNumber(SMCKey::fan(id, SMCKey::FanField::actual)));
         }));

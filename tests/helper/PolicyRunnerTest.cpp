@@ -283,6 +283,19 @@ TEST(PolicyRunnerHealth, AStalledFanRunsAtFullThenFailsAndGoesBackWhileItsCurveM
     EXPECT_TRUE(desk.runner->status().alerts.empty());
 }
 
+TEST(PolicyRunnerHealth, AFanTheBackstopHoldsIsTheFirmwaresAndNotJudged) {
+    Desktop desk;
+    desk.fixture.write(board + "fan2_input", "0");
+    desk.cpu("90000"); // not cooled since the backstop, short of the watchdog's trip
+    desk.hold.hold({2});
+    desk.runner->install(flatCurve(60));
+    for (int i = 0; i < 20; ++i) {
+        desk.pass();
+    }
+    EXPECT_EQ(desk.fans()[2], asFound[2]);
+    EXPECT_EQ(lines(desk.log, "alert"), 0u) << desk.log.str();
+}
+
 TEST(PolicyRunnerHealth, AFanBeingCalibratedIsTheCalibrationsToStop) {
     Desktop desk;
     desk.fixture.write(board + "fan2_input", "0");

@@ -232,6 +232,8 @@ TEST(Dashboard, AlertFieldsReadAsAThresholdOrSayWhyNot) {
         {"70", "65", TemperatureThreshold{"s", 70, 65}},
         {" 72,5 ", "", TemperatureThreshold{"s", 72.5, 67.5}},
         {"70", " ", TemperatureThreshold{"s", 70, 65}},
+        {"+70", "+64.5", TemperatureThreshold{"s", 70, 64.5}},
+        {"++70", "", notANumber},
         {"", "65", notANumber},
         {"hot", "65", notANumber},
         {"70", "6o", notANumber},
