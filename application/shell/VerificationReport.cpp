@@ -158,8 +158,8 @@ void writeHealthLines(std::ostream& out, VerificationSources& s, const Telemetry
                          [&](const ThermalSensor& t) { return t.id == threshold.sensor; });
         const bool found = sensor != hardware.sensors.end();
         out << "  \u2022 Alert on [" << (found ? sensor->name : threshold.sensor) << "]: above "
-            << cformat("%g", threshold.above) << "\u00B0C, clears below "
-            << cformat("%g", threshold.clearBelow) << "\u00B0C | Now: "
+            << AlertText::celsius(threshold.above) << ", clears below "
+            << AlertText::celsius(threshold.clearBelow) << " | Now: "
             << formatted(found ? std::optional(sensor->temperature) : std::nullopt, "%.1f\u00B0C")
             << "\n";
     }

@@ -370,9 +370,9 @@ SensorAlertMark sensorAlertMark(const ThermalSensor& sensor, const std::string& 
         mark.clearBelowText = celsiusField(above - suggestedHysteresis);
         return mark;
     }
-    mark.thresholdText = text(DashboardText::alertAbovePrefix) + celsiusField(set->above) +
-                         "\u00B0C" + text(DashboardText::alertClearsPrefix) +
-                         celsiusField(set->clearBelow) + "\u00B0C";
+    mark.thresholdText = text(DashboardText::alertAbovePrefix) + AlertText::celsius(set->above) +
+                         text(DashboardText::alertClearsPrefix) +
+                         AlertText::celsius(set->clearBelow);
     mark.aboveText = celsiusField(set->above);
     mark.clearBelowText = celsiusField(set->clearBelow);
     mark.raised = std::any_of(alerts.begin(), alerts.end(), [&](const HealthAlert& a) {

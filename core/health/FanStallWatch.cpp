@@ -80,13 +80,13 @@ FanVerdict FanStallWatch::judge(Watch& watch, const FanWatchInput& fan, double n
         restart(watch);
         return {fan.fan};
     }
+    const bool still = speed < timing_.stoppedRPM;
     const float range = fan.maximumRPM - fan.minimumRPM;
     const bool changed = !watch.lastTarget || std::fabs(fan.targetRPM - *watch.lastTarget) >
                                                   timing_.changeFraction * std::fabs(range);
     if (changed) {
         watch.lastTarget = fan.targetRPM;
-        const bool standing = speed < timing_.stoppedRPM;
-        watch.settledAt = now + (standing ? timing_.startSettle : timing_.settle);
+        watch.settledAt = now + (still ? timing_.startSettle : timing_.settle);
         watch.stillSince.reset();
         watch.slowSince.reset();
     }
@@ -95,7 +95,6 @@ FanVerdict FanStallWatch::judge(Watch& watch, const FanWatchInput& fan, double n
         watch.slowSince.reset();
         return {fan.fan};
     }
-    const bool still = speed < timing_.stoppedRPM;
     const bool slow = fan.speedExpected && speed < fan.targetRPM / 3;
     if (still) {
         watch.stillSince = watch.stillSince.value_or(now);

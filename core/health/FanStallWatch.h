@@ -78,7 +78,6 @@ public:
     // What a fan's alert is known by, whatever its name: "fan 2".
     static std::string alertId(std::int64_t fan);
     FanCondition condition(std::int64_t fan) const;
-    const FanHealthTiming& timing() const { return timing_; }
     // One pass's command as the watch sees its fan: judged when `held`; its speed is read only
     // for a fan judged or already found wanting. The start is the calibration's, else the
     // driver's slowest speed, else 30 % of the range for a driver that says none.

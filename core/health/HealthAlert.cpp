@@ -103,8 +103,11 @@ std::string sensorLostPartly(const std::string& sensor, const std::string& curve
 std::string temperatureAbove(const std::string& sensor, double celsius, double threshold,
                              double clearBelow) {
     return sensor + " reached " + cformat("%.1f", celsius) + "\u00B0C: its alert is at " +
-           cformat("%g", threshold) + "\u00B0C and clears below " + cformat("%g", clearBelow) +
-           "\u00B0C";
+           AlertText::celsius(threshold) + " and clears below " + AlertText::celsius(clearBelow);
+}
+
+std::string celsius(double value) {
+    return cformat("%g", value) + "\u00B0C";
 }
 
 const char* title(AlertKind kind) {

@@ -70,6 +70,8 @@ std::string sensorLostPartly(const std::string& sensor, const std::string& curve
 // "nvme Composite reached 72.0°C: its alert is at 70°C and clears below 65°C"
 std::string temperatureAbove(const std::string& sensor, double celsius, double threshold,
                              double clearBelow);
+// A temperature as an alert sets it: "70°C", "35.5°C".
+std::string celsius(double value);
 // How a notification heads each kind.
 const char* title(AlertKind kind);
 } // namespace AlertText

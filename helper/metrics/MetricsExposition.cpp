@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -99,6 +100,17 @@ const char* metricLabel(HandBackKind reason) {
     return "unknown";
 }
 
+namespace {
+// `name`, or "name (2)" and on where it is taken already; kept as taken.
+std::string distinctName(std::set<std::string>& taken, const std::string& name) {
+    std::string distinct = name;
+    for (int n = 2; !taken.insert(distinct).second; ++n) {
+        distinct = name + " (" + std::to_string(n) + ")";
+    }
+    return distinct;
+}
+} // namespace
+
 std::string formatExposition(const MetricsSnapshot& s) {
     Family speed("ventoral_fan_speed_rpm", "gauge", "Fan speed in revolutions per minute.");
     Family target("ventoral_fan_target_rpm", "gauge",
@@ -149,11 +161,7 @@ std::string formatExposition(const MetricsSnapshot& s) {
     // ones are numbered, in the source's stable order.
     std::set<std::string> sensors;
     for (const auto& t : s.temperatures) {
-        std::string sensor = t.sensor;
-        for (int n = 2; !sensors.insert(sensor).second; ++n) {
-            sensor = t.sensor + " (" + std::to_string(n) + ")";
-        }
-        temperature.add({{"sensor", sensor}}, t.celsius);
+        temperature.add({{"sensor", distinctName(sensors, t.sensor)}}, t.celsius);
     }
     Family power("ventoral_power_watts", "gauge",
                  "Power of a rail in watts; the battery's is positive while it charges.");
@@ -189,13 +197,11 @@ std::string formatExposition(const MetricsSnapshot& s) {
                         "Alerts raised since the helper daemon started, by kind.");
     if (s.alerts) {
         // Two drives or two cards may share a name: numbered as the temperatures are.
-        std::set<std::pair<std::string, std::string>> said;
+        std::map<AlertKind, std::set<std::string>> said;
         for (const HealthAlert& alert : s.alerts->active) {
-            std::string subject = alert.subject;
-            for (int n = 2; !said.insert({alertLabel(alert.kind), subject}).second; ++n) {
-                subject = alert.subject + " (" + std::to_string(n) + ")";
-            }
-            alertActive.add({{"kind", alertLabel(alert.kind)}, {"subject", subject}}, 1);
+            alertActive.add({{"kind", alertLabel(alert.kind)},
+                             {"subject", distinctName(said[alert.kind], alert.subject)}},
+                            1);
         }
         for (std::size_t i = 0; i < allAlertKinds.size(); ++i) {
             alertsRaised.add({{"kind", alertLabel(allAlertKinds[i])}},
